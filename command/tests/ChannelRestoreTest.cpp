@@ -1,0 +1,163 @@
+// Restores through the command object, its real executor and the real engines, on
+// disk-image files: as the restore progress page drives them, cancelled, from a
+// protected set, with a file missing, and from two command objects at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "BackupRunner.h"
+#include "ChannelFixture.h"
+#include "CommandOutput.h"
+#include "KSRestoreRecords.h"
+#include "KSResult.h"
+
+namespace {
+
+std::string Md5Of(const std::string& disk, const FixturePartition& p)
+{
+    return CommandOutput("dd if='" + disk + "' bs=512 skip=" + std::to_string(p.start) + " count=" +
+                         std::to_string(p.sectors) + " status=none | md5sum");
+}
+
+bool EndsWith(const std::vector<uint32_t>& states, uint32_t last)
+{
+    return !states.empty() && states.back() == last;
+}
+
+TEST(ChannelRestore, EveryFileComesBackAsTheProgressPageDrivesIt)
+{
+    const ImageSet set = BackUpFixture("channel-restore");
+    const std::string target = MakeRestoreTarget(set.folder);
+    Tasque tasque = NewTasque();
+    const BackupDisk& disk = BackupDisk::Get();
+    const ChannelRun run = RestoreThroughChannel(*tasque, set.firstFile, {&disk.ntfs, &disk.fat32});
+    EXPECT_TRUE(EndsWith(run.states, RESTORE_STATE_FINISH));
+    EXPECT_EQ(0u, run.last.Result);
+    EXPECT_EQ(100u, run.last.OverallPercent);
+    EXPECT_EQ(2u, run.last.ItemCount);
+    ExpectSameVolume(target, disk.Path(), disk.ntfs, true, set.folder);
+    ExpectSameVolume(target, disk.Path(), disk.fat32, false, set.folder);
+}
+
+TEST(ChannelRestore, ACancelledRunEndsInStateFour)
+{
+    const ImageSet set = BackUpFixture("channel-cancel");
+    MakeRestoreTarget(set.folder);
+    Tasque tasque = NewTasque();
+    const ChannelRun run = RestoreThroughChannel(*tasque, set.firstFile, {&BackupDisk::Get().ntfs}, nullptr, true);
+    EXPECT_TRUE(EndsWith(run.states, RESTORE_STATE_USER_CANCEL));
+    EXPECT_EQ(KS_KIND_CANCELLED, KSResultKind(run.last.Result));
+}
+
+TEST(ChannelRestore, AProtectedSetOpensWithTheRightPasswordOnly)
+{
+    const ImageSet open = BackUpFixture("channel-open");
+    const ImageSet locked = BackUpFixture("channel-locked", L"secret");
+    const std::string target = MakeRestoreTarget(locked.folder);
+    Tasque tasque = NewTasque();
+    std::wstring openPath = open.firstFile, lockedPath = locked.firstFile;
+    EXPECT_EQ(0u, tasque->RestoreIsPwdProtect(&openPath[0]));
+    EXPECT_EQ(1u, tasque->RestoreIsPwdProtect(&lockedPath[0]));
+    wchar_t wrong[] = L"guess";
+    EXPECT_EQ(0u, tasque->RestoreSetPassword(wrong, 5 * sizeof(wchar_t)));
+    unsigned long count = 0;
+    EXPECT_EQ(KS_KIND_WRONG_PASSWORD, KSResultKind(tasque->RestoreGetImageVersions(nullptr, 0, &count, &lockedPath[0])));
+    wchar_t right[] = L"secret";
+    EXPECT_EQ(1u, tasque->RestoreSetPassword(right, 6 * sizeof(wchar_t)));
+    const BackupDisk& disk = BackupDisk::Get();
+    const ChannelRun run = RestoreThroughChannel(*tasque, locked.firstFile, {&disk.ntfs});
+    EXPECT_TRUE(EndsWith(run.states, RESTORE_STATE_FINISH));
+    EXPECT_EQ(0u, run.last.Result);
+    ExpectSameVolume(target, disk.Path(), disk.ntfs, true, locked.folder);
+}
+
+TEST(ChannelRestore, AMissingFileIsAskedForThroughTheCallback)
+{
+    // Five copies of the FAT32 volume stored as they are in files of 50 MiB: the first
+    // copy lies in the first file alone.
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = MakeWorkFolder("channel-missing");
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/split.rvd");
+    request.partitions.assign(5, disk.fat32.index);
+    request.sectorBySector = 1;
+    request.level = 0;
+    request.splitMiB = 50;
+    ASSERT_EQ(0u, RunBackup(request).last.Result);
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(4u, files.size());
+    const std::string target = MakeRestoreTarget(folder);
+    const std::wstring set = Wide(folder + "/" + files.back());
+
+    Tasque tasque = NewTasque();
+    std::wstring path = set;
+    unsigned long count = 0;
+    _KS_VERSION version{};
+    ASSERT_EQ(0u, tasque->RestoreGetImageVersions(&version, 1, &count, &path[0]));
+    ASSERT_EQ(0u, tasque->RestoreSetImgInfo(&version, &path[0]));
+    ASSERT_EQ(0u, tasque->RestoreGetImgVolumes(nullptr, 0, &count, &version));
+    _KS_VOLUME volumes[5];
+    ASSERT_EQ(0u, tasque->RestoreGetImgVolumes(volumes, 5, &count, &version));
+    ASSERT_EQ(5u, count);
+
+    // The first file is put aside; the answer to the request puts it back.
+    const std::string inPlace = folder + "/" + files[0];
+    const std::string aside = folder + "/aside.bin";
+    ASSERT_EQ(0, std::rename(inPlace.c_str(), aside.c_str()));
+    struct Asker {
+        std::string inPlace, aside;
+        std::vector<std::wstring> asked;
+        static unsigned long Answer(void* context, unsigned long message, void* data)
+        {
+            auto* self = static_cast<Asker*>(context);
+            if (message != KS_RESTORE_MSG_FILE)
+                return message == KS_RESTORE_MSG_DONE ? 0 : 0x01191607;
+            self->asked.push_back(static_cast<_KS_RESTORE_REQUEST*>(data)->Text);
+            return std::rename(self->aside.c_str(), self->inPlace.c_str()) == 0 ? 0 : 0x01121607;
+        }
+    } asker{inPlace, aside, {}};
+    ASSERT_EQ(0u, tasque->RestoreSetCallBack(&Asker::Answer, &asker));
+    const _RESTORE_INFO item = RestoreItemFor(disk.fat32, volumes[0].FileSystem);
+    ASSERT_EQ(0u, tasque->AddRestore(&volumes[0], &item, 0));
+    ASSERT_EQ(0u, tasque->RestoreExecute());
+    _KS_PROGRESS_INFO progress{};
+    do {
+        ASSERT_EQ(0u, tasque->RestoreGetProgress(&progress));
+    } while (progress.State != RESTORE_STATE_FINISH && progress.State != RESTORE_STATE_USER_CANCEL &&
+             (usleep(200000), true));
+    EXPECT_EQ(0u, progress.Result) << std::hex << progress.Result;
+    ASSERT_EQ(1u, asker.asked.size());
+    EXPECT_NE(std::wstring::npos, asker.asked[0].find(Wide(files[0])));
+    EXPECT_EQ(Md5Of(target, disk.fat32), Md5Of(disk.Path(), disk.fat32));
+}
+
+// Each command object has its own engines: one object's password, listing and
+// release leave another's password and run as they were.
+TEST(ChannelRestore, TwoCommandObjectsAreIndependent)
+{
+    const ImageSet locked = BackUpFixture("channel-two", L"secret");
+    const std::string target = MakeRestoreTarget(locked.folder);
+    Tasque first = NewTasque();
+    Tasque second = NewTasque();
+    std::wstring path = locked.firstFile;
+    wchar_t right[] = L"secret";
+    wchar_t wrong[] = L"other";
+    EXPECT_EQ(1u, first->RestoreIsPwdProtect(&path[0]));
+    EXPECT_EQ(1u, first->RestoreSetPassword(right, 6 * sizeof(wchar_t)));
+    EXPECT_EQ(1u, second->RestoreIsPwdProtect(&path[0]));
+    EXPECT_EQ(0u, second->RestoreSetPassword(wrong, 5 * sizeof(wchar_t)));
+    unsigned long count = 0;
+    EXPECT_EQ(KS_KIND_WRONG_PASSWORD, KSResultKind(second->RestoreGetImageVersions(nullptr, 0, &count, &path[0])));
+    second.reset();
+
+    const BackupDisk& disk = BackupDisk::Get();
+    const ChannelRun run = RestoreThroughChannel(*first, locked.firstFile, {&disk.ntfs});
+    EXPECT_TRUE(EndsWith(run.states, RESTORE_STATE_FINISH));
+    EXPECT_EQ(0u, run.last.Result);
+    ExpectSameVolume(target, disk.Path(), disk.ntfs, true, locked.folder);
+}
+
+} // namespace
