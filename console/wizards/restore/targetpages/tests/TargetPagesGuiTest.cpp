@@ -1,0 +1,148 @@
+// The target disk, target partition and partition edit pages under Xvfb over an
+// in-memory disk: each page built as the wizard shows it, checked and saved as a
+// picture in the build tree's artifacts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "CDeviceList.h"
+#include "CEditPartitionPage.h"
+#include "CRecordingWizard.h"
+#include "CSelectTargetDiskPage.h"
+#include "CSelectTargetPartitionPage.h"
+#include "CSpinBtn.h"
+#include "DiskTasque.h"
+#include "GuiTest.h"
+#include "GuiWait.h"
+#include "PixelSnapshot.h"
+#include "RestorePagePosition.h"
+#include "VolumeBuilder.h"
+
+namespace {
+
+void SavePagePicture(GtkWidget* widget, const char* name)
+{
+    PixelSnapshot shot = PixelSnapshot::OfWidget(widget);
+    ASSERT_TRUE(shot.Valid());
+    const std::string folder = RVD_ARTIFACTS_DIR;
+    g_mkdir_with_parents(folder.c_str(), 0755);
+    shot.SaveForInspection((folder + "/" + name).c_str());
+}
+
+class TargetPagesGui : public GuiTest {
+protected:
+    CRecordingWizard wizard;
+    FakeDisk disk{100 * kCyl};
+    DiskTasque tasque{disk};
+    _KS_VOLUME ntfs = MakeVolume({KS_FS_NTFS, KS_VOLFLAG_PRIMARY, 0, 63, 8 * kCyl - 64, 30000, 8});
+    FakePartition* made = nullptr;
+    GtkWidget* window = nullptr;
+
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        FakePartitionData free1;
+        free1.start = 63;
+        free1.count = 2 * kCyl - 63;
+        disk.Add(free1);
+        FakePartitionData part;
+        part.start = 2 * kCyl;
+        part.count = 10 * kCyl;
+        part.type = 0x07;
+        part.fs = FILE_SYSTEM_NTFS;
+        part.used = 30000;
+        part.cluster = 8;
+        made = disk.Add(part);
+        FakePartitionData free2;
+        free2.start = 12 * kCyl;
+        free2.count = 88 * kCyl;
+        disk.Add(free2);
+        wizard.info.pTasque = &tasque;
+        wizard.info.SetVolumes({&ntfs});
+        tasque.diskCount = 1;
+        tasque.diskInfo.TotalSectors = 100 * kCyl;
+        tasque.diskInfo.TracksPerCylinder = 255;
+        tasque.diskInfo.SectorsPerTrack = 63;
+        tasque.diskInfo.DiskType = 2;
+        std::strcpy(tasque.diskInfo.ModelName, "Test disk");
+        _KS_PARTITION_INFO p{};
+        p.StartSector = 2 * kCyl;
+        p.SectorCount = 10 * kCyl;
+        p.PartitionType = 0x07;
+        p.FileSystemType = 3;
+        p.Primary = 1;
+        std::strcpy(p.VolumeLabel, "DATA");
+        tasque.partitions.push_back(p);
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 640, 430);
+    }
+    void TearDown() override
+    {
+        if (window != nullptr)
+            gtk_widget_destroy(window);
+        GuiTest::TearDown();
+    }
+};
+
+TEST_F(TargetPagesGui, TargetDiskPageListsTheDisks)
+{
+    // The disk bar reads the disks the disk map names: a small image of our own.
+    char folder[] = "/tmp/target-disk-page-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string image = std::string(folder) + "/disk.img";
+    ASSERT_EQ(0, std::system(("truncate -s 64M '" + image + "' && echo 'label: dos' | sfdisk --quiet '" + image +
+                              "' >/dev/null 2>&1").c_str()));
+    setenv("RVD_DISK_IMAGES", image.c_str(), 1);
+    wizard.info.bDiskRestore = 1;
+    wizard.info.nLastPage = RESTORE_PAGE_IMAGE_PARTITION;
+    CSelectTargetDiskPage page(&wizard);
+    gtk_container_add(GTK_CONTAINER(window), page.GetPage());
+    page.InitPage();
+    ASSERT_TRUE(ShowAndSettle(window));
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(page.GetListView()));
+    EXPECT_EQ(1, gtk_tree_model_iter_n_children(model, nullptr));
+    EXPECT_TRUE(wizard.nextEnabled) << "a 100-cylinder disk takes the image";
+    SavePagePicture(window, "restore-target-disk-page.png");
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+}
+
+TEST_F(TargetPagesGui, TargetPartitionPageShowsTheDeviceList)
+{
+    CSelectTargetPartitionPage page(&wizard);
+    gtk_container_add(GTK_CONTAINER(window), page.GetPage());
+    page.InitPage();
+    ASSERT_TRUE(ShowAndSettle(window));
+    EXPECT_FALSE(wizard.nextEnabled) << "nothing usable selected yet";
+    SavePagePicture(window, "restore-target-partition-page.png");
+}
+
+TEST_F(TargetPagesGui, EditPageShowsThePartitionBetweenItsFreeNeighbours)
+{
+    TagRestoreInfo& info = wizard.info;
+    info.pTargetItem = made;
+    info.nLastPage = RESTORE_PAGE_RESTORE_MODE;
+    info.bMakePrimary = 1;
+    info.targetPartition.StartSector = 2 * kCyl;
+    info.targetPartition.SectorCount = 10 * kCyl;
+    info.newPartition.FileSystem = 3;
+    info.newPartition.FirstSector = 2 * kCyl;
+    info.newPartition.LastSector = 12 * kCyl - 1;
+    info.newPartition.Primary = 1;
+    CEditPartitionPage page(&wizard);
+    gtk_container_add(GTK_CONTAINER(window), page.GetPage());
+    page.InitPage();
+    ASSERT_TRUE(ShowAndSettle(window));
+    const double cylinderMB = kCyl / 2048.0;
+    EXPECT_NEAR(10 * cylinderMB, page.Spin(1)->GetValue(), 0.01);
+    EXPECT_NEAR(2 * cylinderMB - 63 / 2048.0, page.Spin(0)->GetValue(), 0.01);
+    EXPECT_NE(std::string(" "), gtk_label_get_text(GTK_LABEL(page.MinimumLabel())));
+    SavePagePicture(window, "restore-edit-partition-page.png");
+    // Next without a change keeps the partition where it is.
+    page.OnNextClicked();
+    EXPECT_EQ(2 * kCyl, uint64_t(info.newPartition.FirstSector));
+    EXPECT_EQ(12 * kCyl - 1, uint64_t(info.newPartition.LastSector));
+    EXPECT_EQ('*', info.targetPartition.DriveLetter);
+}
+
+} // namespace
