@@ -79,6 +79,24 @@ void TapKey(unsigned keyval)
     XFlush(XDisplay());
 }
 
+void PressKey(unsigned keyval)
+{
+    const KeyCode code = XKeysymToKeycode(XDisplay(), keyval);
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent(XDisplay(), code, True, CurrentTime);
+    XFlush(XDisplay());
+}
+
+void ReleaseKey(unsigned keyval)
+{
+    const KeyCode code = XKeysymToKeycode(XDisplay(), keyval);
+    if (code == 0)
+        return;
+    XTestFakeKeyEvent(XDisplay(), code, False, CurrentTime);
+    XFlush(XDisplay());
+}
+
 void Focus(GtkWidget* toplevel)
 {
     GdkWindow* window = gtk_widget_get_window(toplevel);

@@ -27,6 +27,9 @@ void ReleaseButton(unsigned button);
 void Click(GtkWidget* widget, unsigned button = 1);
 // Press and release of one key, given as a GDK key value (GDK_Return, 'a', ...).
 void TapKey(unsigned keyval);
+// A key held down, then let go: between the two the server repeats it as a held key.
+void PressKey(unsigned keyval);
+void ReleaseKey(unsigned keyval);
 // Gives a toplevel window the keyboard focus.
 void Focus(GtkWidget* toplevel);
 

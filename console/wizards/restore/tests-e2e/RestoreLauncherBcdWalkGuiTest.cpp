@@ -24,6 +24,7 @@
 #include "CRestoreWizardDialog.h"
 #include "CSelectImageFilePage.h"
 #include "CSelectRestoreModePage.h"
+#include "CSpinBtn.h"
 #include "ChannelFixture.h"
 #include "CloneGuiDriver.h"
 #include "CommandOutput.h"

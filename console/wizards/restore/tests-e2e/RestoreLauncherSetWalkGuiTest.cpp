@@ -5,9 +5,7 @@
 // logical volume onto a logical partition; a restore the engine refuses to queue; and
 // the question a boot volume asks before its restore elsewhere. Results are judged by
 // fsck.fat, ntfsfix, mtools, ntfscat, sfdisk and sha256sum.
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkkeysyms.h>
-#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 #include <strings.h>
 #include <unistd.h>
@@ -85,13 +83,9 @@ std::string TypePassword(const std::string& text)
 // A key pressed, held for a while and released.
 void HoldKey(unsigned keyval, int heldMs)
 {
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    const KeyCode code = XKeysymToKeycode(display, keyval);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XFlush(display);
+    gui_events::PressKey(keyval);
     gui_wait::Settle(heldMs);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XFlush(display);
+    gui_events::ReleaseKey(keyval);
 }
 
 struct PasswordWalkResult {

@@ -35,6 +35,7 @@
 #include "GuiWait.h"
 #include "DLG_RESULT.h"
 #include "ITasque.h"
+#include "LauncherWalkSteps.h"
 #include "WalkSupport.h"
 
 namespace {
