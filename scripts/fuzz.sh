@@ -21,6 +21,7 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
@@ -29,8 +30,10 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" \
   -DRVD_BENCH=OFF -DRVD_FUZZ=ON \
-  -DRVD_ONLY="include;platform/win32;platform/diskmap;container/crypto;container/win32;container;fssupport;console/shell/mom;platform/modules;console/shell/ini;console/shell/msglib" >/dev/null
-cmake --build "$build" --target rvd_fuzz_targets >/dev/null
+  -DRVD_ONLY="include;platform/win32;platform/diskmap;container/crypto;container/win32;container;fssupport;console/shell/mom;platform/modules;console/shell/ini;console/shell/msglib" \
+  >"$build/configure.log" 2>&1 || { cat "$build/configure.log"; echo "fuzz: the fuzz build could not be configured" >&2; exit 1; }
+cmake --build "$build" --target rvd_fuzz_targets >"$build/build.log" 2>&1 ||
+  { tail -n 60 "$build/build.log"; echo "fuzz: the fuzz targets did not build (log $build/build.log)" >&2; exit 1; }
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -71,7 +74,12 @@ for i in "${!pids[@]}"; do
   else
     failed=1
     echo "fuzz $name: FAILED; inputs in $build/fuzz-artifacts/$name/, log $logs/$name.log:"
-    tail -n 40 "$logs/$name.log"
+    if [ -s "$logs/$name.log" ]; then
+      tail -n 40 "$logs/$name.log"
+    else
+      echo "fuzz $name: its seed corpus was not made:"
+      tail -n 40 "$logs/$name.seeds.log"
+    fi
   fi
 done
 exit $failed

@@ -30,6 +30,9 @@ void* CountedAllocation(std::size_t size) noexcept
 } // namespace
 
 // Every plain form is replaced, so that what one form allocates any form may free.
+// Optimising, GCC inlines these deletes into callers whose `new` it takes for the
+// built-in one and warns of a mismatch that is not there: each side here is malloc/free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
     if (void* p = CountedAllocation(size))
