@@ -15,7 +15,13 @@
 #  - under wine, from a folder holding only what ships: every module loads and its
 #    factory makes and releases an object, Pip.exe relays a tool's output and exit
 #    code, and FAT and NTFS volumes go through image sets written by the Windows
-#    build and read by the Linux build, and the other way round, byte for byte.
+#    build and read by the Linux build, and the other way round, byte for byte;
+#    x64/Inst.exe starts under wine64.
+# Where the machine starts no 32-bit program (scripts/windows/smoke-arch.sh tries
+# one and says so), the modules cannot run under wine's 32-bit side: the 64-bit
+# build then makes the same modules and smoke-test programs, and those run under
+# wine64 in their place. Every check of the shipped images runs either way.
+# A step that fails shows its output; nothing is thrown away.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${WINDOWS_BUILD_DIR:-build-windows}
@@ -23,23 +29,50 @@ build64=${WINDOWS_BUILD64_DIR:-$build-x64}
 host=${WINDOWS_HOST_BUILD_DIR:-$build-host}
 ship=$build/ship
 objdump=x86_64-w64-mingw32-objdump
+jobs=${CROSS_WINDOWS_JOBS:-$(nproc)}
+# wine's 64-bit loader by its own path: Debian's wine64 package puts none on PATH.
+wine64=${WINE64:-/usr/lib/wine/wine64}
 started=$SECONDS
+
+# Which build the wine smoke test runs: one line says which and why.
+smoke_choice=$(bash scripts/windows/smoke-arch.sh)
+grep -v '^smoke-arch=' <<<"$smoke_choice"
+smoke_arch=$(sed -n 's/^smoke-arch=//p' <<<"$smoke_choice")
+x64_modules=OFF
+[ "$smoke_arch" = x86_64 ] && x64_modules=ON
 
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-# The 32-bit modules and the smoke test's programs; the 64-bit installer.
+# The 32-bit modules and the smoke test's programs; the 64-bit installer, and the
+# 64-bit modules and smoke-test programs where the smoke test runs those.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DRVD_WERROR=ON -DRVD_SANITIZE=OFF "${launcher[@]}"
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 cmake -S . -B "$build64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DRVD_WINDOWS_ARCH=x86_64 \
+  -DRVD_WINDOWS_X64_MODULES="$x64_modules" \
   -DCMAKE_BUILD_TYPE=Release -DRVD_WERROR=ON -DRVD_SANITIZE=OFF "${launcher[@]}"
-cmake --build "$build64" -j "$(nproc)"
+cmake --build "$build64" -j "$jobs"
 
 failed=0
 fail() {
   echo "cross-windows: $*" >&2
   failed=1
+}
+# logged NAME COMMAND...: runs a command whose output only matters when it fails;
+# then that output is shown under the step's name.
+logs=$(mktemp -d)
+logged() {
+  local name=$1
+  shift
+  local log status=0
+  log="$logs/$(tr -c 'A-Za-z0-9\n' - <<<"$name").log"
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "cross-windows: $name failed (status $status); its output:" >&2
+    sed 's/^/  | /' "$log" >&2
+  fi
+  return "$status"
 }
 
 # DLL or program and the names it exports, in name order.
@@ -90,10 +123,15 @@ rm -rf "$ship"
 mkdir -p "$ship/x64" "$ship/driver"
 for name in "${!exports[@]}"; do
   case $name in
-    Loader.exe) ;;
-    x64/Inst.exe) cp "$build64/bin/x64/Inst.exe" "$ship/x64/Inst.exe" 2>/dev/null || fail "$build64/bin/x64/Inst.exe was not built" ;;
-    *) cp "$build/bin/$name" "$ship/$name" 2>/dev/null || fail "$build/bin/$name was not built" ;;
+    Loader.exe) continue ;;
+    x64/Inst.exe) from="$build64/bin/x64/Inst.exe" ;;
+    *) from="$build/bin/$name" ;;
   esac
+  if [ -f "$from" ]; then
+    cp "$from" "$ship/$name"
+  else
+    fail "$from was not built"
+  fi
 done
 # The launcher: a 32-bit image for the Windows GUI subsystem (no console).
 if bash launcher/windows/build-loader.sh "$build/launcher"; then
@@ -188,63 +226,94 @@ for arch in i686 x86_64; do
 done
 checked_at=$SECONDS
 
-# ---- Under wine, from a copy of the ship folder with the test programs beside it.
-if ! command -v wine >/dev/null; then
+# ---- Under wine, from a copy of the ship folder with the test programs beside it:
+# the shipped 32-bit modules under wine, or where 32-bit programs do not start, the
+# 64-bit build of the same modules under wine64.
+work=$(mktemp -d)
+# wineserver goes with the prefix at the end, and the logs and folders with it.
+prefix=
+cleanup() {
+  if [ -n "$prefix" ] && [ -d "$prefix" ]; then
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work" "$logs"
+}
+trap cleanup EXIT
+if [ "$smoke_arch" = i686 ] && ! command -v wine >/dev/null; then
   fail "wine is not installed (scripts/install-deps.sh installs it): the modules were not loaded"
+elif [ ! -x "$wine64" ]; then
+  fail "$wine64 is missing (scripts/install-deps.sh installs wine64): the modules were not loaded"
 else
   # The Linux build of the round trip's program (the image container alone).
-  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRVD_BENCH=OFF \
-    -DRVD_ONLY="include;platform/win32;platform/diskmap;container;tests/windows" "${launcher[@]}" >/dev/null
-  cmake --build "$host" -j "$(nproc)" --target VolumeRoundTrip
+  logged "configuring the Linux build of VolumeRoundTrip" \
+    cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRVD_BENCH=OFF \
+    -DRVD_ONLY="include;platform/win32;platform/diskmap;container;tests/windows" "${launcher[@]}"
+  cmake --build "$host" -j "$jobs" --target VolumeRoundTrip
 
-  work=$(mktemp -d)
-  export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-  # The prefix is made once for the run; wineserver goes with the folder at the end.
-  trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+  run="$work/run"
+  if [ "$smoke_arch" = i686 ]; then
+    smoke_wine=(wine)
+    cp -r "$ship" "$run"
+    cp "$build/smoke/"*.exe "$run/"
+  else
+    # The 64-bit build's modules under the names that ship, with the same programs.
+    smoke_wine=("$wine64")
+    export WINELOADER=$wine64
+    mkdir -p "$run/x64"
+    for name in "${!exports[@]}"; do
+      case $name in
+        Loader.exe) ;;
+        x64/Inst.exe) if [ -f "$ship/x64/Inst.exe" ]; then cp "$ship/x64/Inst.exe" "$run/x64/"; fi ;;
+        *) if [ -f "$build64/bin/$name" ]; then cp "$build64/bin/$name" "$run/"; else fail "$build64/bin/$name was not built"; fi ;;
+      esac
+    done
+    cp "$build64/smoke/"*.exe "$run/"
+  fi
+  prefix="$work/prefix-$smoke_arch"
+  export WINEPREFIX=$prefix WINEDEBUG=-all
   prefix_from=$SECONDS
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  logged "making the wine prefix" env WINEDLLOVERRIDES="mscoree,mshtml=" "${smoke_wine[@]}" wineboot -i ||
+    fail "the wine prefix was not made"
   prefix_made=$((SECONDS - prefix_from))
   wine_path() { echo "Z:${1//\//\\}"; }
-  run="$work/run"
-  cp -r "$ship" "$run"
-  cp "$build/smoke/"*.exe "$run/"
   # Wine has DLLs a stock Windows lacks (zlib1.dll among them, which its own user32
   # needs): ModuleSmoke holds each module's imports against Windows 2000's DLLs too.
-  (cd "$run" && wine ModuleSmoke.exe) || fail "a module does not load, or its factory fails, under wine"
-  (cd "$run" && wine PipRelay.exe) || fail "Pip.exe does not relay its tool's output and exit code"
-  # The 64-bit installer starts (wine64) and answers a command it does not know with
-  # its bad-argument code (kind 0x009: 9 in the exit status's low byte).
+  (cd "$run" && "${smoke_wine[@]}" ModuleSmoke.exe) || fail "a module does not load, or its factory fails, under ${smoke_wine[*]}"
+  (cd "$run" && "${smoke_wine[@]}" PipRelay.exe) || fail "Pip.exe does not relay its tool's output and exit code"
+  # The 64-bit installer starts under wine64 and answers a command it does not know
+  # with its bad-argument code (kind 0x009: 9 in the exit status's low byte).
   inst_status=0
-  (cd "$run" && wine x64/Inst.exe /unknown) || inst_status=$?
+  (cd "$run" && "$wine64" x64/Inst.exe /unknown) || inst_status=$?
   if [ "$inst_status" -eq 9 ]; then
     echo "cross-windows: x64/Inst.exe starts and refuses an unknown command"
   else
-    fail "x64/Inst.exe does not start under wine (status $inst_status)"
+    fail "x64/Inst.exe does not start under $wine64 (status $inst_status)"
   fi
 
   volumes="$work/volumes"
   mkdir -p "$volumes"
-  bash tests/windows/make-volumes.sh "$volumes" 2>/dev/null || fail "the volume images were not made"
+  logged "making the volume images" bash tests/windows/make-volumes.sh "$volumes" ||
+    fail "the volume images were not made"
   linux_tool="$host/tests/VolumeRoundTrip"
   for kind in fat ntfs; do
     image="$volumes/$kind.img"
     # Written by the Windows build, read by the Linux build.
-    if (cd "$run" && wine VolumeRoundTrip.exe write "$kind" "$(wine_path "$image")" \
+    if (cd "$run" && "${smoke_wine[@]}" VolumeRoundTrip.exe write "$kind" "$(wine_path "$image")" \
           "$(wine_path "$volumes/windows-$kind.rvd")") &&
        "$linux_tool" read "$volumes/windows-$kind.rvd" "$volumes/$kind-linux.img" &&
        cmp "$image" "$volumes/$kind-linux.img"; then
-      echo "cross-windows: the $kind volume written by the Windows build reads back byte for byte on Linux"
+      echo "cross-windows: the $kind volume written by the Windows build ($smoke_arch) reads back byte for byte on Linux"
     else
-      fail "the $kind volume written by the Windows build does not read back whole on Linux"
+      fail "the $kind volume written by the Windows build ($smoke_arch) does not read back whole on Linux"
     fi
     # Written by the Linux build, read by the Windows build.
     if "$linux_tool" write "$kind" "$image" "$volumes/linux-$kind.rvd" &&
-       (cd "$run" && wine VolumeRoundTrip.exe read "$(wine_path "$volumes/linux-$kind.rvd")" \
+       (cd "$run" && "${smoke_wine[@]}" VolumeRoundTrip.exe read "$(wine_path "$volumes/linux-$kind.rvd")" \
           "$(wine_path "$volumes/$kind-windows.img")") &&
        cmp "$image" "$volumes/$kind-windows.img"; then
-      echo "cross-windows: the $kind volume written by the Linux build reads back byte for byte on Windows"
+      echo "cross-windows: the $kind volume written by the Linux build reads back byte for byte on Windows ($smoke_arch)"
     else
-      fail "the $kind volume written by the Linux build does not read back whole under wine"
+      fail "the $kind volume written by the Linux build does not read back whole under ${smoke_wine[*]}"
     fi
   done
   echo "cross-windows: wine prefix made in ${prefix_made} s; wine part $((SECONDS - checked_at)) s"
