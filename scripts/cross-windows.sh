@@ -10,7 +10,8 @@
 #  - each DLL exports its factory (or its calls) and nothing else;
 #  - every import of every image is a call the oldest supported Windows has
 #    (scripts/windows/imports-*.txt) or comes from one of our own modules;
-#  - each ZeDisk.sys is a native image importing from the kernel only, with a valid
+#  - each ZeDisk.sys is a native image importing from the kernel only, each call one
+#    its oldest system has (scripts/windows/kernel-imports-*.txt), with a valid
 #    checksum and no symbol table or debug sections;
 #  - under wine, from a folder holding only what ships: every module loads and its
 #    factory makes and releases an object, Pip.exe relays a tool's output and exit
@@ -141,6 +142,9 @@ else
 fi
 # The bus driver as a native kernel image per architecture, packaged with its .inf.
 declare -A driver_folders=([i686]=x86 [x86_64]=x64)
+# The kernel calls each driver image may import: those of its oldest system.
+declare -A kernel_imports=([i686]=scripts/windows/kernel-imports-win2000-x86.txt
+  [x86_64]=scripts/windows/kernel-imports-xp-x64.txt)
 for arch in i686 x86_64; do
   if bash driver/windows/build-sys.sh "$arch" "$build/driver-$arch"; then
     bash driver/windows/package-driver.sh "$arch" "$build/driver-$arch/ZeDisk.sys" "$ship/driver/${driver_folders[$arch]}"
@@ -210,12 +214,9 @@ for arch in i686 x86_64; do
   [ "$arch" = x86_64 ] && format=pei-x86-64
   grep -q "file format $format" <<<"$dump" || fail "ZeDisk.sys ($arch) is not a $format image"
   grep -q "^Subsystem[[:space:]]*00000001" <<<"$dump" || fail "ZeDisk.sys ($arch) is not a native image"
-  while read -r imported; do
-    case ${imported,,} in
-      ntoskrnl.exe | hal.dll | wmilib.sys) ;;
-      *) fail "ZeDisk.sys ($arch) imports from $imported" ;;
-    esac
-  done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
+  # Only kernel modules, and from them only calls the oldest system has.
+  bash scripts/windows/check-imports.sh "${kernel_imports[$arch]}" "$package" "$sys" ||
+    fail "ZeDisk.sys ($arch) imports a call its oldest system lacks"
   # The image container is in the image: it reads sets through the kernel's file calls.
   grep -q "ZwReadFile" <<<"$dump" || fail "ZeDisk.sys ($arch) cannot read images (no ZwReadFile)"
   grep -q "symbols stripped" <<<"$dump" || fail "ZeDisk.sys ($arch) carries a symbol table"
