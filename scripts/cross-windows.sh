@@ -7,7 +7,8 @@
 # the drive tool, Pip.exe and the launcher Loader.exe), the 64-bit installer
 # x64/Inst.exe below them, and the bus driver's package for each architecture in
 # driver/x86 and driver/x64 (zedisk.inf beside ZeDisk.sys). Then it checks them:
-#  - each DLL exports its factory (or its calls) and nothing else;
+#  - each DLL exports its factory (or its calls) and nothing else, and every
+#    user-mode image ships stripped (the images as built are kept in unstripped/);
 #  - every import of every image is a call the oldest supported Windows has
 #    (scripts/windows/imports-*.txt) or comes from one of our own modules;
 #  - each ZeDisk.sys is a native image importing from the kernel only, each call one
@@ -152,7 +153,30 @@ for arch in i686 x86_64; do
     fail "ZeDisk.sys ($arch) was not built"
   fi
 done
+# The user-mode images ship stripped of their symbol tables and debug sections; the
+# images as built stay in $build/unstripped for debugging.
+unstripped=$build/unstripped
+rm -rf "$unstripped"
+while read -r image; do
+  relative=${image#"$ship"/}
+  mkdir -p "$unstripped/$(dirname "$relative")"
+  cp "$image" "$unstripped/$relative"
+  case $relative in
+    x64/*) strip=x86_64-w64-mingw32-strip ;;
+    *) strip=i686-w64-mingw32-strip ;;
+  esac
+  "$strip" --strip-all "$image" || fail "$relative was not stripped"
+done < <(find "$ship" -maxdepth 2 -path "$ship/driver" -prune -o -type f \( -iname '*.dll' -o -iname '*.exe' \) -print)
 built_at=$SECONDS
+
+# check_stripped NAME FILE DUMP: what ships has no symbol table and no debug sections
+# (DUMP is the image's objdump -p).
+check_stripped() {
+  grep -q "symbols stripped" <<<"$3" || fail "$1 carries a symbol table"
+  if grep -q '\.debug' <<<"$("$objdump" -h "$2")"; then
+    fail "$1 carries debug sections"
+  fi
+}
 
 # ---- Exports, architectures and imports of the modules and programs.
 for name in "${!exports[@]}"; do
@@ -164,6 +188,7 @@ for name in "${!exports[@]}"; do
     *) format=pei-i386 ;;
   esac
   grep -q "file format $format" <<<"$dump" || fail "$name is not a $format image"
+  check_stripped "$name" "$file" "$dump"
 
   # The export name table: lines "[   0] Name" after "[Ordinal/Name Pointer] Table".
   names=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
@@ -219,10 +244,7 @@ for arch in i686 x86_64; do
     fail "ZeDisk.sys ($arch) imports a call its oldest system lacks"
   # The image container is in the image: it reads sets through the kernel's file calls.
   grep -q "ZwReadFile" <<<"$dump" || fail "ZeDisk.sys ($arch) cannot read images (no ZwReadFile)"
-  grep -q "symbols stripped" <<<"$dump" || fail "ZeDisk.sys ($arch) carries a symbol table"
-  if grep -q '\.debug' <<<"$("$objdump" -h "$sys")"; then
-    fail "ZeDisk.sys ($arch) carries debug sections"
-  fi
+  check_stripped "ZeDisk.sys ($arch)" "$sys" "$dump"
   python3 scripts/windows/pe-checksum.py "$sys" || fail "ZeDisk.sys ($arch) has a wrong checksum"
 done
 checked_at=$SECONDS
