@@ -16,8 +16,9 @@
 #    checksum and no symbol table or debug sections;
 #  - under wine, from a folder holding only what ships: every module loads and its
 #    factory makes and releases an object, Pip.exe relays a tool's output and exit
-#    code, and FAT and NTFS volumes go through image sets written by the Windows
-#    build and read by the Linux build, and the other way round, byte for byte;
+#    code, and FAT and NTFS volumes, backed up through their readers' used-cluster
+#    maps (Fenlow, Ferrow) by the Windows build and by the Linux build, read back the
+#    same whichever build wrote or reads the set, and hold the volumes' files;
 #    x64/Inst.exe starts under wine64.
 # Where the machine starts no 32-bit program (scripts/windows/smoke-arch.sh tries
 # one and says so), the modules cannot run under wine's 32-bit side: the 64-bit
@@ -267,10 +268,10 @@ if [ "$smoke_arch" = i686 ] && ! command -v wine >/dev/null; then
 elif [ ! -x "$wine64" ]; then
   fail "$wine64 is missing (scripts/install-deps.sh installs wine64): the modules were not loaded"
 else
-  # The Linux build of the round trip's program (the image container alone).
+  # The Linux build of the round trip's program (the image container and the readers).
   logged "configuring the Linux build of VolumeRoundTrip" \
     cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRVD_BENCH=OFF \
-    -DRVD_ONLY="include;platform/win32;platform/diskmap;container;tests/windows" "${launcher[@]}"
+    -DRVD_ONLY="include;platform/win32;platform/diskmap;container;tests/windows;fssupport/fat;fssupport/ntfs;platform/modules/Norvane" "${launcher[@]}"
   cmake --build "$host" -j "$jobs" --target VolumeRoundTrip
 
   run="$work/run"
@@ -320,23 +321,38 @@ else
   linux_tool="$host/tests/VolumeRoundTrip"
   for kind in fat ntfs; do
     image="$volumes/$kind.img"
-    # Written by the Windows build, read by the Linux build.
-    if (cd "$run" && "${smoke_wine[@]}" VolumeRoundTrip.exe write "$kind" "$(wine_path "$image")" \
-          "$(wine_path "$volumes/windows-$kind.rvd")") &&
-       "$linux_tool" read "$volumes/windows-$kind.rvd" "$volumes/$kind-linux.img" &&
-       cmp "$image" "$volumes/$kind-linux.img"; then
-      echo "cross-windows: the $kind volume written by the Windows build ($smoke_arch) reads back byte for byte on Linux"
-    else
-      fail "the $kind volume written by the Windows build ($smoke_arch) does not read back whole on Linux"
+    # Each build backs the volume up through its reader; the Linux build reads both
+    # sets back, the Windows build the Linux build's.
+    if ! (cd "$run" && "${smoke_wine[@]}" VolumeRoundTrip.exe write "$kind" "$(wine_path "$image")" \
+            "$(wine_path "$volumes/windows-$kind.rvd")"); then
+      fail "the Windows build ($smoke_arch) does not back the $kind volume up"
+      continue
     fi
-    # Written by the Linux build, read by the Windows build.
-    if "$linux_tool" write "$kind" "$image" "$volumes/linux-$kind.rvd" &&
-       (cd "$run" && "${smoke_wine[@]}" VolumeRoundTrip.exe read "$(wine_path "$volumes/linux-$kind.rvd")" \
-          "$(wine_path "$volumes/$kind-windows.img")") &&
-       cmp "$image" "$volumes/$kind-windows.img"; then
-      echo "cross-windows: the $kind volume written by the Linux build reads back byte for byte on Windows ($smoke_arch)"
+    if ! "$linux_tool" write "$kind" "$image" "$volumes/linux-$kind.rvd"; then
+      fail "the Linux build does not back the $kind volume up"
+      continue
+    fi
+    "$linux_tool" read "$volumes/linux-$kind.rvd" "$volumes/$kind-linux-set.img" ||
+      fail "the Linux build does not read its own $kind set back"
+    if "$linux_tool" read "$volumes/windows-$kind.rvd" "$volumes/$kind-windows-set.img" &&
+       cmp "$volumes/$kind-linux-set.img" "$volumes/$kind-windows-set.img"; then
+      echo "cross-windows: the $kind set written by the Windows build ($smoke_arch) reads back on Linux byte for byte as the Linux build's"
     else
-      fail "the $kind volume written by the Linux build does not read back whole under ${smoke_wine[*]}"
+      fail "the $kind set written by the Windows build ($smoke_arch) does not read back on Linux as the Linux build's"
+    fi
+    if (cd "$run" && "${smoke_wine[@]}" VolumeRoundTrip.exe read "$(wine_path "$volumes/linux-$kind.rvd")" \
+          "$(wine_path "$volumes/$kind-read-on-windows.img")") &&
+       cmp "$volumes/$kind-linux-set.img" "$volumes/$kind-read-on-windows.img"; then
+      echo "cross-windows: the $kind set written by the Linux build reads back on Windows ($smoke_arch) byte for byte as on Linux"
+    else
+      fail "the $kind set written by the Linux build does not read back under ${smoke_wine[*]} as on Linux"
+    fi
+    # What came back is the volume's data, judged by the file-system tools.
+    if logged "judging the $kind volume read back" bash tests/windows/judge-volume.sh "$kind" "$image" \
+         "$volumes/$kind-linux-set.img"; then
+      echo "cross-windows: the $kind volume read back holds every file of the volume (the file-system tools agree)"
+    else
+      fail "the $kind volume read back is not the volume's data"
     fi
   done
   echo "cross-windows: wine prefix made in ${prefix_made} s; wine part $((SECONDS - checked_at)) s"
