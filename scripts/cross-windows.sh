@@ -62,9 +62,19 @@ fail() {
   echo "cross-windows: $*" >&2
   failed=1
 }
+logs=$(mktemp -d)
+work=$(mktemp -d)
+# wineserver goes with the wine prefix at the end, and the logs and folders with it.
+prefix=
+cleanup() {
+  if [ -n "$prefix" ] && [ -d "$prefix" ]; then
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work" "$logs"
+}
+trap cleanup EXIT
 # logged NAME COMMAND...: runs a command whose output only matters when it fails;
 # then that output is shown under the step's name.
-logs=$(mktemp -d)
 logged() {
   local name=$1
   shift
@@ -253,16 +263,6 @@ checked_at=$SECONDS
 # ---- Under wine, from a copy of the ship folder with the test programs beside it:
 # the shipped 32-bit modules under wine, or where 32-bit programs do not start, the
 # 64-bit build of the same modules under wine64.
-work=$(mktemp -d)
-# wineserver goes with the prefix at the end, and the logs and folders with it.
-prefix=
-cleanup() {
-  if [ -n "$prefix" ] && [ -d "$prefix" ]; then
-    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-  fi
-  rm -rf "$work" "$logs"
-}
-trap cleanup EXIT
 if [ "$smoke_arch" = i686 ] && ! command -v wine >/dev/null; then
   fail "wine is not installed (scripts/install-deps.sh installs it): the modules were not loaded"
 elif [ ! -x "$wine64" ]; then
