@@ -7,15 +7,24 @@
 # the drive tool, Pip.exe and the launcher Loader.exe), the 64-bit installer
 # x64/Inst.exe below them, and the bus driver's package for each architecture in
 # driver/x86 and driver/x64 (zedisk.inf beside ZeDisk.sys). Then it checks them:
-#  - each DLL exports its factory (or its calls) and nothing else;
+#  - each DLL exports its factory (or its calls) and nothing else, and every
+#    user-mode image ships stripped (the images as built are kept in unstripped/);
 #  - every import of every image is a call the oldest supported Windows has
 #    (scripts/windows/imports-*.txt) or comes from one of our own modules;
-#  - each ZeDisk.sys is a native image importing from the kernel only, with a valid
+#  - each ZeDisk.sys is a native image importing from the kernel only, each call one
+#    its oldest system has (scripts/windows/kernel-imports-*.txt), with a valid
 #    checksum and no symbol table or debug sections;
 #  - under wine, from a folder holding only what ships: every module loads and its
 #    factory makes and releases an object, Pip.exe relays a tool's output and exit
-#    code, and FAT and NTFS volumes go through image sets written by the Windows
-#    build and read by the Linux build, and the other way round, byte for byte.
+#    code, and FAT and NTFS volumes, backed up through their readers' used-cluster
+#    maps (Fenlow, Ferrow) by the Windows build and by the Linux build, read back the
+#    same whichever build wrote or reads the set, and hold the volumes' files;
+#    x64/Inst.exe starts under wine64.
+# Where the machine starts no 32-bit program (scripts/windows/smoke-arch.sh tries
+# one and says so), the modules cannot run under wine's 32-bit side: the 64-bit
+# build then makes the same modules and smoke-test programs, and those run under
+# wine64 in their place. Every check of the shipped images runs either way.
+# A step that fails shows its output; nothing is thrown away.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${WINDOWS_BUILD_DIR:-build-windows}
@@ -23,23 +32,60 @@ build64=${WINDOWS_BUILD64_DIR:-$build-x64}
 host=${WINDOWS_HOST_BUILD_DIR:-$build-host}
 ship=$build/ship
 objdump=x86_64-w64-mingw32-objdump
+jobs=${CROSS_WINDOWS_JOBS:-$(nproc)}
+# wine's 64-bit loader by its own path: Debian's wine64 package puts none on PATH.
+wine64=${WINE64:-/usr/lib/wine/wine64}
 started=$SECONDS
+
+# Which build the wine smoke test runs: one line says which and why.
+smoke_choice=$(bash scripts/windows/smoke-arch.sh)
+grep -v '^smoke-arch=' <<<"$smoke_choice"
+smoke_arch=$(sed -n 's/^smoke-arch=//p' <<<"$smoke_choice")
+x64_modules=OFF
+[ "$smoke_arch" = x86_64 ] && x64_modules=ON
 
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-# The 32-bit modules and the smoke test's programs; the 64-bit installer.
+# The 32-bit modules and the smoke test's programs; the 64-bit installer, and the
+# 64-bit modules and smoke-test programs where the smoke test runs those.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DRVD_WERROR=ON -DRVD_SANITIZE=OFF "${launcher[@]}"
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 cmake -S . -B "$build64" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DRVD_WINDOWS_ARCH=x86_64 \
+  -DRVD_WINDOWS_X64_MODULES="$x64_modules" \
   -DCMAKE_BUILD_TYPE=Release -DRVD_WERROR=ON -DRVD_SANITIZE=OFF "${launcher[@]}"
-cmake --build "$build64" -j "$(nproc)"
+cmake --build "$build64" -j "$jobs"
 
 failed=0
 fail() {
   echo "cross-windows: $*" >&2
   failed=1
+}
+logs=$(mktemp -d)
+work=$(mktemp -d)
+# wineserver goes with the wine prefix at the end, and the logs and folders with it.
+prefix=
+cleanup() {
+  if [ -n "$prefix" ] && [ -d "$prefix" ]; then
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work" "$logs"
+}
+trap cleanup EXIT
+# logged NAME COMMAND...: runs a command whose output only matters when it fails;
+# then that output is shown under the step's name.
+logged() {
+  local name=$1
+  shift
+  local log status=0
+  log="$logs/$(tr -c 'A-Za-z0-9\n' - <<<"$name").log"
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "cross-windows: $name failed (status $status); its output:" >&2
+    sed 's/^/  | /' "$log" >&2
+  fi
+  return "$status"
 }
 
 # DLL or program and the names it exports, in name order.
@@ -90,10 +136,15 @@ rm -rf "$ship"
 mkdir -p "$ship/x64" "$ship/driver"
 for name in "${!exports[@]}"; do
   case $name in
-    Loader.exe) ;;
-    x64/Inst.exe) cp "$build64/bin/x64/Inst.exe" "$ship/x64/Inst.exe" 2>/dev/null || fail "$build64/bin/x64/Inst.exe was not built" ;;
-    *) cp "$build/bin/$name" "$ship/$name" 2>/dev/null || fail "$build/bin/$name was not built" ;;
+    Loader.exe) continue ;;
+    x64/Inst.exe) from="$build64/bin/x64/Inst.exe" ;;
+    *) from="$build/bin/$name" ;;
   esac
+  if [ -f "$from" ]; then
+    cp "$from" "$ship/$name"
+  else
+    fail "$from was not built"
+  fi
 done
 # The launcher: a 32-bit image for the Windows GUI subsystem (no console).
 if bash launcher/windows/build-loader.sh "$build/launcher"; then
@@ -103,6 +154,9 @@ else
 fi
 # The bus driver as a native kernel image per architecture, packaged with its .inf.
 declare -A driver_folders=([i686]=x86 [x86_64]=x64)
+# The kernel calls each driver image may import: those of its oldest system.
+declare -A kernel_imports=([i686]=scripts/windows/kernel-imports-win2000-x86.txt
+  [x86_64]=scripts/windows/kernel-imports-xp-x64.txt)
 for arch in i686 x86_64; do
   if bash driver/windows/build-sys.sh "$arch" "$build/driver-$arch"; then
     bash driver/windows/package-driver.sh "$arch" "$build/driver-$arch/ZeDisk.sys" "$ship/driver/${driver_folders[$arch]}"
@@ -110,7 +164,30 @@ for arch in i686 x86_64; do
     fail "ZeDisk.sys ($arch) was not built"
   fi
 done
+# The user-mode images ship stripped of their symbol tables and debug sections; the
+# images as built stay in $build/unstripped for debugging.
+unstripped=$build/unstripped
+rm -rf "$unstripped"
+while read -r image; do
+  relative=${image#"$ship"/}
+  mkdir -p "$unstripped/$(dirname "$relative")"
+  cp "$image" "$unstripped/$relative"
+  case $relative in
+    x64/*) strip=x86_64-w64-mingw32-strip ;;
+    *) strip=i686-w64-mingw32-strip ;;
+  esac
+  "$strip" --strip-all "$image" || fail "$relative was not stripped"
+done < <(find "$ship" -maxdepth 2 -path "$ship/driver" -prune -o -type f \( -iname '*.dll' -o -iname '*.exe' \) -print)
 built_at=$SECONDS
+
+# check_stripped NAME FILE DUMP: what ships has no symbol table and no debug sections
+# (DUMP is the image's objdump -p).
+check_stripped() {
+  grep -q "symbols stripped" <<<"$3" || fail "$1 carries a symbol table"
+  if grep -q '\.debug' <<<"$("$objdump" -h "$2")"; then
+    fail "$1 carries debug sections"
+  fi
+}
 
 # ---- Exports, architectures and imports of the modules and programs.
 for name in "${!exports[@]}"; do
@@ -122,6 +199,7 @@ for name in "${!exports[@]}"; do
     *) format=pei-i386 ;;
   esac
   grep -q "file format $format" <<<"$dump" || fail "$name is not a $format image"
+  check_stripped "$name" "$file" "$dump"
 
   # The export name table: lines "[   0] Name" after "[Ordinal/Name Pointer] Table".
   names=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
@@ -172,79 +250,109 @@ for arch in i686 x86_64; do
   [ "$arch" = x86_64 ] && format=pei-x86-64
   grep -q "file format $format" <<<"$dump" || fail "ZeDisk.sys ($arch) is not a $format image"
   grep -q "^Subsystem[[:space:]]*00000001" <<<"$dump" || fail "ZeDisk.sys ($arch) is not a native image"
-  while read -r imported; do
-    case ${imported,,} in
-      ntoskrnl.exe | hal.dll | wmilib.sys) ;;
-      *) fail "ZeDisk.sys ($arch) imports from $imported" ;;
-    esac
-  done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
+  # Only kernel modules, and from them only calls the oldest system has.
+  bash scripts/windows/check-imports.sh "${kernel_imports[$arch]}" "$package" "$sys" ||
+    fail "ZeDisk.sys ($arch) imports a call its oldest system lacks"
   # The image container is in the image: it reads sets through the kernel's file calls.
   grep -q "ZwReadFile" <<<"$dump" || fail "ZeDisk.sys ($arch) cannot read images (no ZwReadFile)"
-  grep -q "symbols stripped" <<<"$dump" || fail "ZeDisk.sys ($arch) carries a symbol table"
-  if grep -q '\.debug' <<<"$("$objdump" -h "$sys")"; then
-    fail "ZeDisk.sys ($arch) carries debug sections"
-  fi
+  check_stripped "ZeDisk.sys ($arch)" "$sys" "$dump"
   python3 scripts/windows/pe-checksum.py "$sys" || fail "ZeDisk.sys ($arch) has a wrong checksum"
 done
 checked_at=$SECONDS
 
-# ---- Under wine, from a copy of the ship folder with the test programs beside it.
-if ! command -v wine >/dev/null; then
+# ---- Under wine, from a copy of the ship folder with the test programs beside it:
+# the shipped 32-bit modules under wine, or where 32-bit programs do not start, the
+# 64-bit build of the same modules under wine64.
+if [ "$smoke_arch" = i686 ] && ! command -v wine >/dev/null; then
   fail "wine is not installed (scripts/install-deps.sh installs it): the modules were not loaded"
+elif [ ! -x "$wine64" ]; then
+  fail "$wine64 is missing (scripts/install-deps.sh installs wine64): the modules were not loaded"
 else
-  # The Linux build of the round trip's program (the image container alone).
-  cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRVD_BENCH=OFF \
-    -DRVD_ONLY="include;platform/win32;platform/diskmap;container;tests/windows" "${launcher[@]}" >/dev/null
-  cmake --build "$host" -j "$(nproc)" --target VolumeRoundTrip
+  # The Linux build of the round trip's program (the image container and the readers).
+  logged "configuring the Linux build of VolumeRoundTrip" \
+    cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRVD_BENCH=OFF \
+    -DRVD_ONLY="include;platform/win32;platform/diskmap;container;tests/windows;fssupport/fat;fssupport/ntfs;platform/modules/Norvane" "${launcher[@]}"
+  cmake --build "$host" -j "$jobs" --target VolumeRoundTrip
 
-  work=$(mktemp -d)
-  export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-  # The prefix is made once for the run; wineserver goes with the folder at the end.
-  trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+  run="$work/run"
+  if [ "$smoke_arch" = i686 ]; then
+    smoke_wine=(wine)
+    cp -r "$ship" "$run"
+    cp "$build/smoke/"*.exe "$run/"
+  else
+    # The 64-bit build's modules under the names that ship, with the same programs.
+    smoke_wine=("$wine64")
+    export WINELOADER=$wine64
+    mkdir -p "$run/x64"
+    for name in "${!exports[@]}"; do
+      case $name in
+        Loader.exe) ;;
+        x64/Inst.exe) if [ -f "$ship/x64/Inst.exe" ]; then cp "$ship/x64/Inst.exe" "$run/x64/"; fi ;;
+        *) if [ -f "$build64/bin/$name" ]; then cp "$build64/bin/$name" "$run/"; else fail "$build64/bin/$name was not built"; fi ;;
+      esac
+    done
+    cp "$build64/smoke/"*.exe "$run/"
+  fi
+  prefix="$work/prefix-$smoke_arch"
+  export WINEPREFIX=$prefix WINEDEBUG=-all
   prefix_from=$SECONDS
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  logged "making the wine prefix" env WINEDLLOVERRIDES="mscoree,mshtml=" "${smoke_wine[@]}" wineboot -i ||
+    fail "the wine prefix was not made"
   prefix_made=$((SECONDS - prefix_from))
   wine_path() { echo "Z:${1//\//\\}"; }
-  run="$work/run"
-  cp -r "$ship" "$run"
-  cp "$build/smoke/"*.exe "$run/"
   # Wine has DLLs a stock Windows lacks (zlib1.dll among them, which its own user32
   # needs): ModuleSmoke holds each module's imports against Windows 2000's DLLs too.
-  (cd "$run" && wine ModuleSmoke.exe) || fail "a module does not load, or its factory fails, under wine"
-  (cd "$run" && wine PipRelay.exe) || fail "Pip.exe does not relay its tool's output and exit code"
-  # The 64-bit installer starts (wine64) and answers a command it does not know with
-  # its bad-argument code (kind 0x009: 9 in the exit status's low byte).
+  (cd "$run" && "${smoke_wine[@]}" ModuleSmoke.exe) || fail "a module does not load, or its factory fails, under ${smoke_wine[*]}"
+  (cd "$run" && "${smoke_wine[@]}" PipRelay.exe) || fail "Pip.exe does not relay its tool's output and exit code"
+  # The 64-bit installer starts under wine64 and answers a command it does not know
+  # with its bad-argument code (kind 0x009: 9 in the exit status's low byte).
   inst_status=0
-  (cd "$run" && wine x64/Inst.exe /unknown) || inst_status=$?
+  (cd "$run" && "$wine64" x64/Inst.exe /unknown) || inst_status=$?
   if [ "$inst_status" -eq 9 ]; then
     echo "cross-windows: x64/Inst.exe starts and refuses an unknown command"
   else
-    fail "x64/Inst.exe does not start under wine (status $inst_status)"
+    fail "x64/Inst.exe does not start under $wine64 (status $inst_status)"
   fi
 
   volumes="$work/volumes"
   mkdir -p "$volumes"
-  bash tests/windows/make-volumes.sh "$volumes" 2>/dev/null || fail "the volume images were not made"
+  logged "making the volume images" bash tests/windows/make-volumes.sh "$volumes" ||
+    fail "the volume images were not made"
   linux_tool="$host/tests/VolumeRoundTrip"
   for kind in fat ntfs; do
     image="$volumes/$kind.img"
-    # Written by the Windows build, read by the Linux build.
-    if (cd "$run" && wine VolumeRoundTrip.exe write "$kind" "$(wine_path "$image")" \
-          "$(wine_path "$volumes/windows-$kind.rvd")") &&
-       "$linux_tool" read "$volumes/windows-$kind.rvd" "$volumes/$kind-linux.img" &&
-       cmp "$image" "$volumes/$kind-linux.img"; then
-      echo "cross-windows: the $kind volume written by the Windows build reads back byte for byte on Linux"
-    else
-      fail "the $kind volume written by the Windows build does not read back whole on Linux"
+    # Each build backs the volume up through its reader; the Linux build reads both
+    # sets back, the Windows build the Linux build's.
+    if ! (cd "$run" && "${smoke_wine[@]}" VolumeRoundTrip.exe write "$kind" "$(wine_path "$image")" \
+            "$(wine_path "$volumes/windows-$kind.rvd")"); then
+      fail "the Windows build ($smoke_arch) does not back the $kind volume up"
+      continue
     fi
-    # Written by the Linux build, read by the Windows build.
-    if "$linux_tool" write "$kind" "$image" "$volumes/linux-$kind.rvd" &&
-       (cd "$run" && wine VolumeRoundTrip.exe read "$(wine_path "$volumes/linux-$kind.rvd")" \
-          "$(wine_path "$volumes/$kind-windows.img")") &&
-       cmp "$image" "$volumes/$kind-windows.img"; then
-      echo "cross-windows: the $kind volume written by the Linux build reads back byte for byte on Windows"
+    if ! "$linux_tool" write "$kind" "$image" "$volumes/linux-$kind.rvd"; then
+      fail "the Linux build does not back the $kind volume up"
+      continue
+    fi
+    "$linux_tool" read "$volumes/linux-$kind.rvd" "$volumes/$kind-linux-set.img" ||
+      fail "the Linux build does not read its own $kind set back"
+    if "$linux_tool" read "$volumes/windows-$kind.rvd" "$volumes/$kind-windows-set.img" &&
+       cmp "$volumes/$kind-linux-set.img" "$volumes/$kind-windows-set.img"; then
+      echo "cross-windows: the $kind set written by the Windows build ($smoke_arch) reads back on Linux byte for byte as the Linux build's"
     else
-      fail "the $kind volume written by the Linux build does not read back whole under wine"
+      fail "the $kind set written by the Windows build ($smoke_arch) does not read back on Linux as the Linux build's"
+    fi
+    if (cd "$run" && "${smoke_wine[@]}" VolumeRoundTrip.exe read "$(wine_path "$volumes/linux-$kind.rvd")" \
+          "$(wine_path "$volumes/$kind-read-on-windows.img")") &&
+       cmp "$volumes/$kind-linux-set.img" "$volumes/$kind-read-on-windows.img"; then
+      echo "cross-windows: the $kind set written by the Linux build reads back on Windows ($smoke_arch) byte for byte as on Linux"
+    else
+      fail "the $kind set written by the Linux build does not read back under ${smoke_wine[*]} as on Linux"
+    fi
+    # What came back is the volume's data, judged by the file-system tools.
+    if logged "judging the $kind volume read back" bash tests/windows/judge-volume.sh "$kind" "$image" \
+         "$volumes/$kind-linux-set.img"; then
+      echo "cross-windows: the $kind volume read back holds every file of the volume (the file-system tools agree)"
+    else
+      fail "the $kind volume read back is not the volume's data"
     fi
   done
   echo "cross-windows: wine prefix made in ${prefix_made} s; wine part $((SECONDS - checked_at)) s"

@@ -6,9 +6,13 @@
 
 #define ZD_TAG 0x73754246 /* "FBus" */
 
-/* Declared here: the kernel exports it, the headers do not name it. */
-NTKERNELAPI NTSTATUS NTAPI ObSetSecurityObjectByPointer(PVOID object, SECURITY_INFORMATION information,
-                                                         PSECURITY_DESCRIPTOR descriptor);
+/* Sets an object's security in place. Not every supported kernel exports it (nor
+ * ZwSetSecurityObject), so both are looked up when the driver needs them rather
+ * than imported: an import the kernel lacks stops the driver from loading at all. */
+typedef NTSTATUS(NTAPI* ZdSetSecurityByPointer)(PVOID object, SECURITY_INFORMATION information,
+                                               PSECURITY_DESCRIPTOR descriptor);
+typedef NTSTATUS(NTAPI* ZdSetSecurityByHandle)(HANDLE handle, SECURITY_INFORMATION information,
+                                              PSECURITY_DESCRIPTOR descriptor);
 
 /* The bus interface GUID and our bus type. */
 static const GUID kBusInterface = {0xD35F7840, 0x6A0C, 0x11D2, {0xB8, 0x41, 0x00, 0xC0, 0x4F, 0xAD, 0x51, 0x79}};
@@ -343,6 +347,35 @@ ZdStatus ZdPortCreateBusDevice(ZdPortDevice* physical, void* context, ZdPortDevi
     return STATUS_SUCCESS;
 }
 
+static PVOID KernelRoutine(PCWSTR name)
+{
+    UNICODE_STRING text;
+    RtlInitUnicodeString(&text, name);
+    return MmGetSystemRoutineAddress(&text);
+}
+
+/* Gives the device the descriptor: by pointer where the kernel offers that, else
+ * through a kernel handle to it. A kernel with neither leaves the device unusable
+ * rather than open to everyone. */
+static NTSTATUS SetDeviceSecurity(PDEVICE_OBJECT device, PSECURITY_DESCRIPTOR descriptor)
+{
+    ZdSetSecurityByPointer byPointer = (ZdSetSecurityByPointer)KernelRoutine(L"ObSetSecurityObjectByPointer");
+    ZdSetSecurityByHandle byHandle;
+    HANDLE handle;
+    NTSTATUS status;
+    if (byPointer != NULL)
+        return byPointer(device, DACL_SECURITY_INFORMATION, descriptor);
+    byHandle = (ZdSetSecurityByHandle)KernelRoutine(L"ZwSetSecurityObject");
+    if (byHandle == NULL)
+        return STATUS_NOT_SUPPORTED;
+    status = ObOpenObjectByPointer(device, OBJ_KERNEL_HANDLE, NULL, WRITE_DAC, NULL, KernelMode, &handle);
+    if (!NT_SUCCESS(status))
+        return status;
+    status = byHandle(handle, DACL_SECURITY_INFORMATION, descriptor);
+    ZwClose(handle);
+    return status;
+}
+
 /* System and administrators get all access, nobody else any: the device's own
  * protected DACL, set in place of a secure create the import libraries lack. */
 static NTSTATUS ProtectChild(PDEVICE_OBJECT child)
@@ -365,7 +398,7 @@ static NTSTATUS ProtectChild(PDEVICE_OBJECT child)
         status = RtlSetDaclSecurityDescriptor(&descriptor, TRUE, acl, FALSE);
     if (NT_SUCCESS(status)) {
         descriptor.Control |= SE_DACL_PROTECTED;
-        status = ObSetSecurityObjectByPointer(child, DACL_SECURITY_INFORMATION, &descriptor);
+        status = SetDeviceSecurity(child, &descriptor);
     }
     ExFreePoolWithTag(acl, ZD_TAG);
     return status;

@@ -56,6 +56,10 @@ for name in ZeDiskEntry ZeDiskPortWindows ZeDiskWmi; do
   "$triple-gcc" "${cflags[@]}" -c "$here/$name.c" -o "$work/$name.o"
   objects+=("$work/$name.o")
 done
+# Our own memcmp, ahead of the kernel's import library (no builtin: it must not
+# become a call to itself).
+"$triple-gcc" "${cflags[@]}" -fno-builtin -c "$here/ZeDiskMemCompare.c" -o "$work/ZeDiskMemCompare.o"
+objects+=("$work/ZeDiskMemCompare.o")
 # The core's numbers against the kernel's headers (compile time only).
 "$triple-gcc" "${cflags[@]}" -c "$here/ZeDiskCodeCheck.c" -o "$work/ZeDiskCodeCheck.o"
 

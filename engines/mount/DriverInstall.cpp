@@ -4,6 +4,7 @@
 #include "KSResult.h"
 #include "ModuleHeap.h"
 #include "MountKinds.h"
+#include "VolumeUtils.h"
 
 #include <windows.h>
 
@@ -134,6 +135,24 @@ unsigned long InstallStepByStep(const Package& package)
     return restart ? RestartNeeded() : 0;
 }
 
+// The bus device an earlier install left is given the package's driver: registering
+// another would put a second bus beside it. False when there is none; else true with
+// the update's result.
+bool UpdateExistingBusDevice(const Package& package, unsigned long& result)
+{
+    SP_DEVINFO_DATA device = {};
+    HDEVINFO list = FindDeviceNode(kBusHardwareId, device);
+    if (list == INVALID_HANDLE_VALUE)
+        return false;
+    SetupDiDestroyDeviceInfoList(list);
+    bool restart = false;
+    if (!UpdateBusDriver(package, restart))
+        result = InstallFailed();
+    else
+        result = restart ? RestartNeeded() : 0;
+    return true;
+}
+
 } // namespace
 
 unsigned long InstallDriverInProcess(const wchar_t* folder, unsigned long)
@@ -144,6 +163,9 @@ unsigned long InstallDriverInProcess(const wchar_t* folder, unsigned long)
     package.inf = DriverInfPath(folder);
     if (!SetupDiGetINFClassW(package.inf.c_str(), &package.classGuid, package.className, kClassNameChars, nullptr))
         return InstallFailed();
+    unsigned long updated = 0;
+    if (UpdateExistingBusDevice(package, updated))
+        return updated;
     const unsigned long first = InstallThroughClassInstaller(package);
     if (first == 0 || KSResultKind(first) == MountKind::kRestartNeeded)
         return first;

@@ -22,20 +22,23 @@ own=$(find "$folder" -maxdepth 1 -iname '*.dll' -printf '%f\n' | tr '[:upper:]' 
 failed=0
 for image in "$@"; do
   # "dll call" for each import: the lines under "DLL Name:" up to the blank line.
-  imports=$("$objdump" -p "$image" | awk '
+  # Each is held against our own DLLs and the list in one pass.
+  "$objdump" -p "$image" | awk -v image="$(basename "$image")" -v list="$(basename "$list" .txt)" \
+    -v own="$own" -v allowed="$allowed" '
+    BEGIN {
+      n = split(own, names, "\n"); for (i = 1; i <= n; i++) ours[names[i]] = 1
+      n = split(allowed, pairs, "\n"); for (i = 1; i <= n; i++) listed[pairs[i]] = 1
+    }
     /^[[:space:]]*DLL Name:/ { dll = tolower($3); inside = 1; next }
     inside && /^[[:space:]]*$/ { inside = 0; next }
     inside && /vma:/ { next }
-    inside { name = $3; if (name == "") name = "ordinal-" $2; print dll " " name }' | sort -u)
-  while read -r dll call; do
-    [ -n "$dll" ] || continue
-    if grep -qxF "$dll" <<<"$own"; then
-      continue
-    fi
-    if ! grep -qxF "$dll $call" <<<"$allowed"; then
-      echo "check-imports: $(basename "$image") imports $call from $dll, which $(basename "$list" .txt) lacks" >&2
-      failed=1
-    fi
-  done <<<"$imports"
+    inside {
+      name = $3; if (name == "") name = "ordinal-" $2
+      if (!(dll in ours) && !((dll " " name) in listed) && !seen[dll " " name]++) {
+        printf "check-imports: %s imports %s from %s, which %s lacks\n", image, name, dll, list > "/dev/stderr"
+        bad = 1
+      }
+    }
+    END { exit bad }' || failed=1
 done
 exit "$failed"

@@ -81,6 +81,21 @@ TEST_F(InstCommandTest, OnlyTheInstallCommandInstalls)
     }
 }
 
+// Windows makes a new root device for each registration; the installer updates the
+// bus device it finds instead of registering a second one beside it.
+TEST_F(InstCommandTest, InstallingAgainUpdatesTheOneBusDevice)
+{
+    ASSERT_EQ(RunInstCommand({L"-i", L"C:\\pkg"}), 0u);
+    const std::vector<KSSetupDevice> first = KSPlatformSetupDevices();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(RunInstCommand({L"-i", L"C:\\my", L"drivers"}), 0u);
+    const std::vector<KSSetupDevice> second = KSPlatformSetupDevices();
+    ASSERT_EQ(second.size(), 1u) << "one root\\ZeDisk bus device";
+    EXPECT_EQ(second[0].instanceId, first[0].instanceId) << "the same device, updated";
+    EXPECT_EQ(second[0].hardwareIds, KSSetupMultiString({L"root\\ZeDisk"}));
+    EXPECT_EQ(second[0].driverInf, L"C:\\my drivers\\zedisk.inf") << "with the new package's driver";
+}
+
 TEST_F(InstCommandTest, ExitCodesNeverReadAFailureAsSuccess)
 {
     const struct {
