@@ -5,13 +5,13 @@
 
 #include "CScratchVolume.h"
 #include "FatDirectoryClusters.h"
+#include "FatVolumeFit.h"
 #include "LittleEndian.h"
 
 namespace {
 constexpr unsigned kSector = 512;
 constexpr uint32_t kFat16LeastClusters = 4085;
 constexpr uint32_t kFat32LeastClusters = 65525;
-constexpr uint32_t kFat32MostClusters = 0x0FFFFFF5;
 constexpr uint32_t kFreeUnknown = 0xFFFFFFFF;
 
 struct FatShape {
@@ -53,27 +53,6 @@ bool ReadShape(const unsigned char* boot, FatShape& shape)
     return shape.fat32 ? clusters >= kFat32LeastClusters : clusters >= kFat16LeastClusters && clusters < kFat32LeastClusters;
 }
 
-// The smallest table that holds an entry for every cluster of the new length, with
-// clusters of clusterSectors.
-bool PlanShape(const FatShape& old, uint64_t newSectors, uint32_t clusterSectors, FatShape& shape)
-{
-    shape = old;
-    shape.clusterSectors = clusterSectors;
-    shape.totalSectors = newSectors;
-    shape.fatSectors = 1;
-    for (int round = 0; round < 64; ++round) {
-        const uint64_t need = ((shape.Clusters() + 2) * shape.EntryBytes() + kSector - 1) / kSector;
-        if (need <= shape.fatSectors)
-            break;
-        shape.fatSectors = static_cast<uint32_t>(need);
-    }
-    if (shape.DataStart() >= newSectors)
-        return false;
-    const uint64_t clusters = shape.Clusters();
-    return old.fat32 ? clusters >= kFat32LeastClusters && clusters <= kFat32MostClusters
-                     : clusters >= kFat16LeastClusters && clusters < kFat32LeastClusters;
-}
-
 uint32_t Entry(const std::vector<unsigned char>& fat, uint64_t cluster, bool fat32)
 {
     return fat32 ? LoadLE32(&fat[cluster * 4]) & 0x0FFFFFFF : LoadLE16(&fat[cluster * 2]);
@@ -87,20 +66,27 @@ void SetEntry(std::vector<unsigned char>& fat, uint64_t cluster, bool fat32, uin
         StoreLE16(&fat[cluster * 2], static_cast<uint16_t>(value));
 }
 
-// The shape of the new length: with the volume's own cluster size where that leaves
-// enough clusters for its FAT type; when a shrink leaves too few, with the largest
-// smaller cluster size that does (each cluster then splits into equal pieces, so the
-// data keeps its place in the data area).
-bool PlanShrinkOrSplit(const FatShape& old, uint64_t newSectors, FatShape& shape)
+// The shape the FAT copier's plan gives the volume on newSectors, wherever its
+// clusters in use lie; false where the plan does not fit.
+bool PlanNewShape(const FatShape& old, uint64_t usedClusters, uint64_t newSectors, FatShape& shape)
 {
-    if (PlanShape(old, newSectors, old.clusterSectors, shape))
-        return true;
-    if (newSectors >= old.totalSectors)
+    FatVolumeShape volume;
+    volume.fat32 = old.fat32;
+    volume.totalSectors = old.totalSectors;
+    volume.clusterSectors = old.clusterSectors;
+    volume.reservedSectors = old.reserved;
+    volume.fatCount = old.fats;
+    volume.rootDirSectors = old.rootSectors;
+    volume.fatSectors = old.fatSectors;
+    volume.usedClusters = usedClusters;
+    const FatVolumeLayout layout = PlanFatVolumeLayout(volume, newSectors);
+    if (!layout.fits)
         return false;
-    for (uint32_t c = old.clusterSectors / 2; c >= 1; c /= 2)
-        if (PlanShape(old, newSectors, c, shape))
-            return true;
-    return false;
+    shape = old;
+    shape.clusterSectors = layout.clusterSectors;
+    shape.fatSectors = layout.fatSectors;
+    shape.totalSectors = layout.volumeSectors;
+    return true;
 }
 
 // Where each old cluster's bytes go in the new data area, counted in old clusters from
@@ -175,14 +161,10 @@ void EndChainsAtFileLengths(std::vector<unsigned char>& fat, const FatShape& sha
 }
 
 // Packs the clusters in use at the front of the data area, keeping their order, when one
-// lies past the clusters the new length keeps: false when they do not all fit, or when
-// the new data area starts after the old one (the packed copy could overwrite a cluster
-// not yet moved).
+// lies past the clusters the new length keeps: false when they do not all fit.
 bool PlanPacking(const std::vector<unsigned char>& fat, const FatShape& old, const FatShape& shape,
                  ClusterSlots& slots)
 {
-    if (shape.DataStart() > old.DataStart())
-        return false;
     slots.slot.assign(old.Clusters(), 0);
     uint64_t next = 0;
     for (uint64_t n = 2; n < old.Clusters() + 2; ++n)
@@ -191,21 +173,33 @@ bool PlanPacking(const std::vector<unsigned char>& fat, const FatShape& old, con
     return next * slots.pieces <= shape.Clusters();
 }
 
-// Packed clusters move to lower or equal sectors, in order: a move never overwrites a
-// cluster not yet moved.
+// Packed clusters keep their order, so each moves by no more than the one before it:
+// the first ones may move up (where larger tables start the data area later), the
+// rest down. Those moving down go first, in order, then those moving up, last first:
+// no move overwrites a cluster that has not moved yet.
 bool PackClusters(CScratchVolume& scratch, const FatShape& old, const FatShape& shape,
                   const std::vector<unsigned char>& fat, const ClusterSlots& slots)
 {
+    std::vector<uint64_t> used;
+    for (uint64_t n = 2; n < old.Clusters() + 2; ++n)
+        if (Entry(fat, n, old.fat32) != 0)
+            used.push_back(n);
+    const auto from = [&old](uint64_t n) { return old.DataStart() + (n - 2) * old.clusterSectors; };
+    const auto to = [&](uint64_t n) { return shape.DataStart() + slots.Slot(n) * old.clusterSectors; };
     std::vector<unsigned char> cluster(size_t(old.clusterSectors) * kSector);
-    for (uint64_t n = 2; n < old.Clusters() + 2; ++n) {
-        if (Entry(fat, n, old.fat32) == 0)
-            continue;
-        const uint64_t from = old.DataStart() + (n - 2) * old.clusterSectors;
-        const uint64_t to = shape.DataStart() + slots.Slot(n) * old.clusterSectors;
-        if (from != to &&
-            (!scratch.Read(cluster.data(), from, old.clusterSectors) || !scratch.Write(cluster.data(), to, old.clusterSectors)))
+    const auto move = [&](uint64_t n) {
+        return from(n) == to(n) || (scratch.Read(cluster.data(), from(n), old.clusterSectors) &&
+                                    scratch.Write(cluster.data(), to(n), old.clusterSectors));
+    };
+    size_t up = 0;
+    while (up < used.size() && to(used[up]) > from(used[up]))
+        ++up;
+    for (size_t i = up; i < used.size(); ++i)
+        if (!move(used[i]))
             return false;
-    }
+    for (size_t i = up; i > 0; --i)
+        if (!move(used[i - 1]))
+            return false;
     return true;
 }
 
@@ -264,14 +258,6 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
     FatShape old;
     if (!ReadShape(boot, old))
         return kNotFat;
-    FatShape shape;
-    if (newSectors > 0xFFFFFFFFull || !PlanShrinkOrSplit(old, newSectors, shape))
-        return kRefused;
-    ClusterSlots slots;
-    slots.pieces = old.clusterSectors / shape.clusterSectors;
-    const uint32_t pieces = slots.pieces;
-    // The old clusters whose every piece lies within the new length.
-    uint64_t kept = std::min(old.Clusters(), shape.Clusters() / pieces);
     std::vector<unsigned char> fat(size_t(old.fatSectors) * kSector);
     std::vector<unsigned char> root(size_t(old.rootSectors) * kSector);
     if (!scratch.Read(fat.data(), old.reserved, old.fatSectors) ||
@@ -280,6 +266,17 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
         return kFailed;
     if (fat.size() < (old.Clusters() + 2) * old.EntryBytes())
         return kNotFat;
+    uint64_t usedClusters = 0;
+    for (uint64_t c = 2; c < old.Clusters() + 2; ++c)
+        usedClusters += Entry(fat, c, old.fat32) != 0 ? 1 : 0;
+    FatShape shape;
+    if (!PlanNewShape(old, usedClusters, newSectors, shape))
+        return kRefused;
+    ClusterSlots slots;
+    slots.pieces = old.clusterSectors / shape.clusterSectors;
+    const uint32_t pieces = slots.pieces;
+    // The old clusters whose every piece lies within the new length.
+    uint64_t kept = std::min(old.Clusters(), shape.Clusters() / pieces);
     bool packed = false;
     for (uint64_t c = kept + 2; c < old.Clusters() + 2 && !packed; ++c)
         packed = Entry(fat, c, old.fat32) != 0;
@@ -330,9 +327,10 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
     } else {
         StoreLE16(boot + 22, static_cast<uint16_t>(shape.fatSectors));
     }
-    const bool small = !shape.fat32 && newSectors < 0x10000;
-    StoreLE16(boot + 19, small ? static_cast<uint16_t>(newSectors) : 0);
-    StoreLE32(boot + 32, small ? 0 : static_cast<uint32_t>(newSectors));
+    const uint64_t length = shape.totalSectors;
+    const bool small = !shape.fat32 && length < 0x10000;
+    StoreLE16(boot + 19, small ? static_cast<uint16_t>(length) : 0);
+    StoreLE32(boot + 32, small ? 0 : static_cast<uint32_t>(length));
     if (!scratch.Write(boot, 0, 1))
         return kFailed;
     if (shape.fat32 && !UpdateInfoSector(scratch, boot, fat, shape.Clusters()))
