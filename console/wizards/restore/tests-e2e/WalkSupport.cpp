@@ -62,16 +62,20 @@ void ExpectSameFatFiles(const std::string& restored, const std::string& original
     for (const std::string& image : {restored, original})
         EXPECT_EQ(0, std::system(("fsck.fat -n '" + image + "' >/dev/null 2>&1").c_str()))
             << CommandOutput("fsck.fat -n '" + image + "' 2>&1");
-    const std::string names = "MTOOLS_SKIP_CHECK=1 mdir -b -/ -i '";
+    // Every name (the long one), hidden and system files too, with its attributes.
+    const std::string names = "MTOOLS_SKIP_CHECK=1 mattrib -/ -i '";
     const std::string list = CommandOutput(names + original + "' :: 2>/dev/null");
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list, CommandOutput(names + restored + "' :: 2>/dev/null"));
     for (size_t at = 0; at < list.size();) {
         const size_t nl = list.find('\n', at);
-        const std::string name = list.substr(at, nl - at);
+        const std::string line = list.substr(at, nl - at);
         at = nl == std::string::npos ? list.size() : nl + 1;
-        if (name.empty() || name.back() == '/')
+        const size_t path = line.find("::/");
+        if (path == std::string::npos)
             continue;
+        // A directory reads as nothing on both sides.
+        const std::string name = line.substr(path);
         const std::string read = "MTOOLS_SKIP_CHECK=1 mtype -i '";
         EXPECT_EQ(CommandOutput(read + original + "' '" + name + "' | md5sum"),
                   CommandOutput(read + restored + "' '" + name + "' | md5sum"))
