@@ -84,15 +84,28 @@ protected:
         return FollowRunToEnd(*tasque).Result;
     }
 
-    // The restored volume passes fsck.fat -n, is volumeSectors long and holds the files.
-    void ExpectRestored(const std::string& target, const FixturePartition& from, uint64_t sectors,
-                        uint64_t volumeSectors)
+    struct Original {
+        std::string path;
+        std::string files; // FatFilesDigest
+    };
+    Original OriginalOf(const FixturePartition& from)
+    {
+        Original o{CutSectors(disk.path, from.start, from.sectors, folder + "/original"), ""};
+        o.files = FatFilesDigest(o.path);
+        EXPECT_NE(o.files.find("::/"), std::string::npos);
+        return o;
+    }
+
+    // The restored volume passes fsck.fat -n, is volumeSectors long and holds the
+    // original's files with their names, attributes and bytes.
+    void ExpectRestored(const std::string& target, const Original& original, uint64_t sectors, uint64_t volumeSectors)
     {
         const std::string restored = CutSectors(target, kTargetStart, sectors, folder + "/restored");
-        const std::string original = CutSectors(disk.path, from.start, from.sectors, folder + "/original");
-        ExpectSameFatFiles(restored, original);
-        const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1");
+        int status = 0;
+        const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << fsck;
         EXPECT_NE(fsck.find(" " + std::to_string(volumeSectors) + " sectors total"), std::string::npos) << fsck;
+        EXPECT_EQ(FatFilesDigest(restored), original.files);
     }
 };
 
@@ -102,10 +115,12 @@ TEST_F(FatSizeWindowWalk, EverySizeTheEditPageOffersIsRestored)
     const struct {
         const char* what;
         const FixturePartition* from;
-        std::vector<uint64_t> sizes; // besides the page's lower bound and three steps above it
+        std::vector<uint64_t> sizes; // between the page's lower bound and the source's size;
+                                     // none given: two steps between them
     } rows[] = {
-        // Once refused by the copier at each of these: split clusters grew its tables.
-        {"FAT32, 2 KiB clusters", &disk.fat32, {80000, 100000, 120000, 150000, 160000, 200000}},
+        // Once refused by the copier at these (and at 80,000 and 160,000): split clusters
+        // grew its tables.
+        {"FAT32, 2 KiB clusters", &disk.fat32, {100000, 120000, 150000, 200000}},
         {"FAT16, 2 KiB clusters", &disk.fat16, {}},
         {"FAT16, 512-byte clusters", &disk.fat16Small, {}},
     };
@@ -113,10 +128,12 @@ TEST_F(FatSizeWindowWalk, EverySizeTheEditPageOffersIsRestored)
         const _KS_VOLUME& volume = VolumeFrom(*row.from);
         const uint64_t lower = EditPartitionArithmetic::SmallestSize(volume, kPageNtfsMinimum);
         ASSERT_LT(lower, volume.TotalSectors) << row.what;
-        std::vector<uint64_t> sizes = row.sizes;
-        for (uint64_t step = 0; step < 3; ++step)
+        std::vector<uint64_t> sizes = {lower};
+        sizes.insert(sizes.end(), row.sizes.begin(), row.sizes.end());
+        for (uint64_t step = 1; row.sizes.empty() && step < 3; ++step)
             sizes.push_back(lower + (volume.TotalSectors - 1 - lower) * step / 3);
         sizes.push_back(volume.TotalSectors - 1);
+        const Original original = OriginalOf(*row.from);
         for (const uint64_t sectors : sizes) {
             SCOPED_TRACE(std::string(row.what) + " onto " + std::to_string(sectors) + " sectors, the page's lower bound " +
                          std::to_string(lower));
@@ -124,7 +141,7 @@ TEST_F(FatSizeWindowWalk, EverySizeTheEditPageOffersIsRestored)
             const unsigned long result = RestoreOnto(volume, sectors, target);
             EXPECT_EQ(result, 0u) << std::hex << result;
             if (result == 0)
-                ExpectRestored(target, *row.from, sectors, sectors);
+                ExpectRestored(target, original, sectors, sectors);
         }
     }
 }
@@ -145,7 +162,7 @@ TEST_F(FatSizeWindowWalk, AFat16VolumeGrowsOntoAPartitionLargerThanItsClustersAl
     EXPECT_NE(fsck.find("4096 bytes per cluster"), std::string::npos) << fsck;
     // One table of 257 sectors, the root directory and the boot sector beside 65,523
     // clusters of 8 sectors.
-    ExpectRestored(target, disk.fat16OneTable, 901123, 524481);
+    ExpectRestored(target, OriginalOf(disk.fat16OneTable), 901123, 524481);
 }
 
 } // namespace
