@@ -14,39 +14,27 @@ constexpr uint32_t kFat16LeastClusters = 4085;
 constexpr uint32_t kFat32LeastClusters = 65525;
 constexpr uint32_t kFreeUnknown = 0xFFFFFFFF;
 
-struct FatShape {
-    bool fat32 = false;
-    uint32_t clusterSectors = 0;
-    uint32_t reserved = 0;
-    uint32_t fats = 0;
-    uint32_t rootSectors = 0;
-    uint32_t fatSectors = 0;
-    uint64_t totalSectors = 0;
+// The volume's figures as the copier's plan takes them.
+using FatShape = FatVolumeShape;
 
-    uint64_t DataStart() const { return uint64_t(reserved) + uint64_t(fats) * fatSectors + rootSectors; }
-    uint64_t Clusters() const
-    {
-        return totalSectors > DataStart() ? (totalSectors - DataStart()) / clusterSectors : 0;
-    }
-    uint32_t EntryBytes() const { return fat32 ? 4 : 2; }
-};
+uint32_t EntryBytes(const FatShape& shape) { return shape.fat32 ? 4 : 2; }
 
 bool ReadShape(const unsigned char* boot, FatShape& shape)
 {
     if (LoadLE16(boot + 11) != kSector || boot[510] != 0x55 || boot[511] != 0xAA)
         return false;
     shape.clusterSectors = boot[13];
-    shape.reserved = LoadLE16(boot + 14);
-    shape.fats = boot[16];
+    shape.reservedSectors = LoadLE16(boot + 14);
+    shape.fatCount = boot[16];
     const uint32_t rootEntries = LoadLE16(boot + 17);
-    shape.rootSectors = (rootEntries * 32 + kSector - 1) / kSector;
+    shape.rootDirSectors = (rootEntries * 32 + kSector - 1) / kSector;
     const uint32_t fat16Size = LoadLE16(boot + 22);
     shape.fat32 = fat16Size == 0;
     shape.fatSectors = shape.fat32 ? LoadLE32(boot + 36) : fat16Size;
     const uint32_t small = LoadLE16(boot + 19);
     shape.totalSectors = small != 0 ? small : LoadLE32(boot + 32);
     const uint32_t c = shape.clusterSectors;
-    if (c == 0 || (c & (c - 1)) != 0 || shape.reserved == 0 || shape.fats == 0 || shape.fatSectors == 0)
+    if (c == 0 || (c & (c - 1)) != 0 || shape.reservedSectors == 0 || shape.fatCount == 0 || shape.fatSectors == 0)
         return false;
     const uint64_t clusters = shape.Clusters();
     // FAT12 and anything that does not add up is left to libparted's own checks.
@@ -70,19 +58,12 @@ void SetEntry(std::vector<unsigned char>& fat, uint64_t cluster, bool fat32, uin
 // clusters in use lie; false where the plan does not fit.
 bool PlanNewShape(const FatShape& old, uint64_t usedClusters, uint64_t newSectors, FatShape& shape)
 {
-    FatVolumeShape volume;
-    volume.fat32 = old.fat32;
-    volume.totalSectors = old.totalSectors;
-    volume.clusterSectors = old.clusterSectors;
-    volume.reservedSectors = old.reserved;
-    volume.fatCount = old.fats;
-    volume.rootDirSectors = old.rootSectors;
-    volume.fatSectors = old.fatSectors;
+    FatShape volume = old;
     volume.usedClusters = usedClusters;
     const FatVolumeLayout layout = PlanFatVolumeLayout(volume, newSectors);
     if (!layout.fits)
         return false;
-    shape = old;
+    shape = volume;
     shape.clusterSectors = layout.clusterSectors;
     shape.fatSectors = layout.fatSectors;
     shape.totalSectors = layout.volumeSectors;
@@ -112,7 +93,7 @@ std::vector<unsigned char> RenumberedTable(const std::vector<unsigned char>& old
     const auto split = [&slots](uint64_t n) { return slots.First(n); };
     std::vector<unsigned char> fat(size_t(shape.fatSectors) * kSector, 0);
     // Entries 0 and 1 hold the media byte and the volume's clean marks.
-    std::copy(old.begin(), old.begin() + 2 * was.EntryBytes(), fat.begin());
+    std::copy(old.begin(), old.begin() + 2 * EntryBytes(was), fat.begin());
     for (uint64_t n = 2; n < kept + 2; ++n) {
         const uint32_t e = Entry(old, n, fat32);
         if (e == 0)
@@ -259,12 +240,12 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
     if (!ReadShape(boot, old))
         return kNotFat;
     std::vector<unsigned char> fat(size_t(old.fatSectors) * kSector);
-    std::vector<unsigned char> root(size_t(old.rootSectors) * kSector);
-    if (!scratch.Read(fat.data(), old.reserved, old.fatSectors) ||
-        (!root.empty() && !scratch.Read(root.data(), uint64_t(old.reserved) + uint64_t(old.fats) * old.fatSectors,
-                                        old.rootSectors)))
+    std::vector<unsigned char> root(size_t(old.rootDirSectors) * kSector);
+    if (!scratch.Read(fat.data(), old.reservedSectors, old.fatSectors) ||
+        (!root.empty() && !scratch.Read(root.data(), uint64_t(old.reservedSectors) + uint64_t(old.fatCount) * old.fatSectors,
+                                        old.rootDirSectors)))
         return kFailed;
-    if (fat.size() < (old.Clusters() + 2) * old.EntryBytes())
+    if (fat.size() < (old.Clusters() + 2) * EntryBytes(old))
         return kNotFat;
     uint64_t usedClusters = 0;
     for (uint64_t c = 2; c < old.Clusters() + 2; ++c)
@@ -296,7 +277,7 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
         fat = RenumberedTable(fat, old, shape, slots, kept);
     } else {
         fat.resize(size_t(shape.fatSectors) * kSector, 0);
-        std::fill(fat.begin() + static_cast<std::ptrdiff_t>((kept + 2) * old.EntryBytes()), fat.end(), 0);
+        std::fill(fat.begin() + static_cast<std::ptrdiff_t>((kept + 2) * EntryBytes(old)), fat.end(), 0);
     }
     if (renumbered) {
         // Every directory entry names its file's first cluster by the new numbers.
@@ -315,11 +296,11 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
             StoreLE32(boot + 44, rootCluster);
         boot[13] = static_cast<unsigned char>(shape.clusterSectors);
     }
-    for (uint32_t i = 0; i < shape.fats; ++i)
-        if (!scratch.Write(fat.data(), uint64_t(shape.reserved) + uint64_t(i) * shape.fatSectors, shape.fatSectors))
+    for (uint32_t i = 0; i < shape.fatCount; ++i)
+        if (!scratch.Write(fat.data(), uint64_t(shape.reservedSectors) + uint64_t(i) * shape.fatSectors, shape.fatSectors))
             return kFailed;
     if (!root.empty() &&
-        !scratch.Write(root.data(), uint64_t(shape.reserved) + uint64_t(shape.fats) * shape.fatSectors, shape.rootSectors))
+        !scratch.Write(root.data(), uint64_t(shape.reservedSectors) + uint64_t(shape.fatCount) * shape.fatSectors, shape.rootDirSectors))
         return kFailed;
 
     if (shape.fat32) {
