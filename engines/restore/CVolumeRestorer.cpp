@@ -156,8 +156,7 @@ unsigned long CVolumeRestorer::RestoreOntoPartition(const _KS_VOLUME& volume, co
         } else if (fat) {
             // A larger FAT volume keeps its clusters when the partition's size calls for
             // the same cluster size: only its FATs grow. Anything else is resized.
-            if (!larger || FatClusterSizeFor(source.FileSystem, target.SectorCount) != source.SectorsPerCluster ||
-                (source.FileSystem == KS_FS_FAT16 && target.FileSystem == KS_FS_FAT32))
+            if (FatRestoreUsesCopier(source, target, option))
                 return CopyByFileSystem(source, target);
             patchBoot_ = true;
             newFatSize_ = FatSizeFor(source, target.SectorCount);
