@@ -38,6 +38,17 @@ void FillImg(_KS_IMG& img, const _KS_IMG_HEAD& head, const _KS_IMG_TAIL& tail, c
     ImageNaming::CopyOutCut(path, img.Path, KS_PATH_CHARS);
 }
 
+// given: the file path names, spelt as it is on disk; ofSet: whether it is a file
+// of the set (a folder is not). False without memory.
+bool GivenFile(const wchar_t* path, const uint8_t* setId, CofranText& given, _KS_IMG_HEAD& head, bool& ofSet)
+{
+    if (!SetFileSpelling::Existing(path, given))
+        return false;
+    ofSet = !ImageNaming::EndsWithSeparator(path) && ReadImageHead(given.c_str(), &head) &&
+            std::memcmp(head.SetId, setId, 16) == 0;
+    return true;
+}
+
 // The last entry of the file-name list whose base is not above offset.
 const _KS_IMGNAME_NO* NameForOffset(const _KS_IMGNAME_NO* names, unsigned long count, unsigned long long offset)
 {
@@ -106,6 +117,13 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
     CofranBuffer<CofranText> names;
     if (!ScanFolder(folder, names))
         return COFRAN_FAIL(KS_KIND_CHAIN_BROKEN);
+    // Listing the folder, the files named as the set is read (as the file asked
+    // about, or else as the set open now) come first: a caller that takes the first
+    // file of a number then takes a copy's own file, not the original beside it.
+    CofranText preferred, candidateBase;
+    CofranBuffer<unsigned char> preferredFlags;
+    if (searchMode == KS_SEARCH_FOLDER && !PreferredBase(path, id, preferred))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     unsigned long found = 0;
     CofranText candidate;
     for (const CofranText& name : names) {
@@ -121,13 +139,9 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
             // file of the set the folder lists first: a copy beside its original
             // must be listed from the copy.
             CofranText start, given;
-            if (!SetFileSpelling::Existing(path, given))
-                return COFRAN_FAIL(KS_KIND_NO_MEMORY);
             _KS_IMG_HEAD givenHead;
-            const bool givenOfSet = !ImageNaming::EndsWithSeparator(path) &&
-                                    ReadImageHead(given.c_str(), &givenHead) &&
-                                    std::memcmp(givenHead.SetId, id, 16) == 0;
-            if (!start.assign(givenOfSet ? given : candidate))
+            bool givenOfSet = false;
+            if (!GivenFile(path, id, given, givenHead, givenOfSet) || !start.assign(givenOfSet ? given : candidate))
                 return COFRAN_FAIL(KS_KIND_NO_MEMORY);
             CofranText setBase, last;
             const unsigned long rc = FindLastFile(start.c_str(), true, setBase, last);
@@ -139,13 +153,43 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
             if (found >= *count)
                 return COFRAN_FAIL(KS_KIND_TOO_SMALL);
             FillImg(list[found], head, tail, candidate.c_str());
+            if (!ImageNaming::OwnBase(candidate, head.NameNumber, candidateBase) ||
+                !preferredFlags.push_back(!preferred.empty() &&
+                                          ImageNaming::SameNameIgnoringCase(candidateBase, preferred)))
+                return COFRAN_FAIL(KS_KIND_NO_MEMORY);
         }
         ++found;
     }
     if (searchMode != KS_SEARCH_FOLDER)
         return COFRAN_FAIL(KS_KIND_CHAIN_BROKEN);
+    if (list != nullptr && !PreferredFirst(list, preferredFlags))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     *count = found;
     return 0;
+}
+
+bool CofranSetFiles::PreferredBase(const wchar_t* path, const uint8_t* setId, CofranText& base) const
+{
+    CofranText given;
+    _KS_IMG_HEAD head;
+    bool ofSet = false;
+    if (!GivenFile(path, setId, given, head, ofSet))
+        return false;
+    return ofSet ? ImageNaming::OwnBase(given, head.NameNumber, base) : base.assign(session_.baseName);
+}
+
+bool CofranSetFiles::PreferredFirst(_KS_IMG* list, const CofranBuffer<unsigned char>& preferred)
+{
+    CofranBuffer<_KS_IMG> ordered;
+    if (!ordered.reserve(preferred.size()))
+        return false;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < preferred.size(); ++i)
+            if ((preferred[i] != 0) == (pass == 0) && !ordered.push_back(list[i]))
+                return false;
+    for (size_t i = 0; i < ordered.size(); ++i)
+        list[i] = ordered[i];
+    return true;
 }
 
 unsigned long CofranSetFiles::FindSetFile(const CofranText& folder, const CofranText* names, size_t nameCount,

@@ -56,6 +56,12 @@ private:
     unsigned long FindSetFile(const CofranText& folder, const CofranText* names, size_t nameCount,
                               const CofranText& previousHeadPath, const uint8_t* setId, uint32_t fileNumber,
                               CofranText& found, _KS_IMG_HEAD& head, _KS_IMG_TAIL& tail) const;
+    // The base of the names a folder's listing takes first: path's own when path is a
+    // file of the set, else the open set's; false without memory.
+    bool PreferredBase(const wchar_t* path, const uint8_t* setId, CofranText& base) const;
+    // Puts the entries flagged preferred first, each part in its order; false
+    // without memory.
+    static bool PreferredFirst(_KS_IMG* list, const CofranBuffer<unsigned char>& preferred);
     // The path of the set's file of a file-name entry: named as the file the set was
     // opened through is, or as the set's head records where only that file is there.
     unsigned long NameOfSetFile(const _KS_IMGNAME_NO& entry, CofranText& path) const;

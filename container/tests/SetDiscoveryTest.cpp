@@ -5,6 +5,7 @@
 // originals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +46,18 @@ std::vector<std::string> DiscoveryThreeFiles(const std::string& folder, const st
 void DiscoveryCopy(const std::string& from, const std::string& to)
 {
     ASSERT_EQ(0, std::system(("cp '" + from + "' '" + to + "'").c_str()));
+}
+
+// The set's files copied beside them under another base: base + number + extension.
+std::vector<std::string> DiscoveryCopiesAs(const std::vector<std::string>& set, const std::string& folder,
+                                           const std::string& base, const std::string& extension)
+{
+    std::vector<std::string> copies;
+    for (size_t i = 0; i < set.size(); ++i) {
+        copies.push_back(folder + base + (i == 0 ? std::string() : std::to_string(i)) + extension);
+        DiscoveryCopy(set[i], copies.back());
+    }
+    return copies;
 }
 
 // The file name after the last '/'.
@@ -140,11 +153,7 @@ TEST(SetDiscovery, ARenamedCopyBesideTheOriginalIsReadFromItsOwnFiles)
     const std::vector<std::string> set = DiscoveryThreeFiles(dir.Path(), data);
     ASSERT_EQ(3u, set.size());
     // "set.rvd", "set1.RVD", "set2.RVD" copied as "copy.rvd", "copy1.rvd", "copy2.rvd".
-    std::vector<std::string> copies;
-    for (size_t i = 0; i < set.size(); ++i) {
-        copies.push_back(dir.Path() + "copy" + (i == 0 ? std::string() : std::to_string(i)) + ".rvd");
-        DiscoveryCopy(set[i], copies.back());
-    }
+    const std::vector<std::string> copies = DiscoveryCopiesAs(set, dir.Path(), "copy", ".rvd");
     wchar_t last[300] = {};
     ASSERT_EQ(0u, CofranPtr()->SearchLastCofran(Widen(copies[0]).c_str(), last, 300, 0));
     EXPECT_EQ(DiscoveryNameOf(copies[2]), DiscoveryNameOf(DiscoveryNarrow(last))) << "the copy's last file, not the original's";
@@ -310,11 +319,7 @@ TEST(SetDiscovery, ACopyOpenedThroughItsLastFileNamesItsOwnFiles)
     const std::vector<unsigned char> data = RandomBytes(300 * 4096, 35);
     const std::vector<std::string> set = DiscoveryThreeFiles(dir.Path(), data);
     ASSERT_EQ(3u, set.size());
-    std::vector<std::string> copies;
-    for (size_t i = 0; i < set.size(); ++i) {
-        copies.push_back(dir.Path() + "COPY" + (i == 0 ? std::string() : std::to_string(i)) + ".RVD");
-        DiscoveryCopy(set[i], copies.back());
-    }
+    const std::vector<std::string> copies = DiscoveryCopiesAs(set, dir.Path(), "COPY", ".RVD");
     const struct {
         const char* change;
         std::string named1; // the name given for the middle file
@@ -353,6 +358,33 @@ TEST(SetDiscovery, ACopyOpenedThroughItsLastFileNamesItsOwnFiles)
             EXPECT_EQ(expected, DiscoveryNarrow(out));
             ASSERT_EQ(0u, reader->GetCofranNameFromCofranNo(&version, 1, names, 3, n, out, 300));
             EXPECT_EQ(expected, DiscoveryNarrow(out));
+        }
+    }
+}
+
+// Every file of the set in a folder, listed from a file of a copy beside its
+// original: the files named as the file asked about come first, so that a caller
+// taking the first file of a number takes the copy's own.
+TEST(SetDiscovery, AFolderListingGivesTheFilesNamedAsTheFileAskedAboutFirst)
+{
+    ScratchFolder dir;
+    const std::vector<unsigned char> data = RandomBytes(300 * 4096, 36);
+    const std::vector<std::string> set = DiscoveryThreeFiles(dir.Path(), data);
+    ASSERT_EQ(3u, set.size());
+    const std::vector<std::string> copies = DiscoveryCopiesAs(set, dir.Path(), "copy", ".rvd");
+    for (const std::vector<std::string>* named : {&copies, &set}) {
+        const std::string asked = named->back();
+        SCOPED_TRACE(asked);
+        CofranPtr c;
+        const GUID fromHead{};
+        unsigned long count = 8;
+        _KS_IMG files[8];
+        ASSERT_EQ(0u, c->GetBackupImg(fromHead, Widen(asked).c_str(), files, &count, KS_SEARCH_FOLDER));
+        ASSERT_EQ(6u, count);
+        for (unsigned long i = 0; i < count; ++i) {
+            const std::string path = DiscoveryNarrow(files[i].Path);
+            const bool namedAsAsked = std::find(named->begin(), named->end(), path) != named->end();
+            EXPECT_EQ(i < 3, namedAsAsked) << i << " " << path;
         }
     }
 }

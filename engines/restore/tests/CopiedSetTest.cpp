@@ -125,7 +125,8 @@ RestoreEngine CopiedSetEngine()
 
 // "set.RVD" of the FAT16 volume copied to "copy.rvd"; then a second version appended
 // to the original ("set1.RVD", the set's newest file), and a block of the copy damaged.
-// Through the copy, the set is the copy's one version, and its damage is reported.
+// Through the copy, the set is the copy's one version, and its damage is reported;
+// so it is after a version was appended to the copy.
 TEST(CopiedSet, ACopyTakenBeforeItsOriginalGrewIsCheckedAndRestoredAsItself)
 {
     const BackupDisk& disk = BackupDisk::Get();
@@ -168,6 +169,18 @@ TEST(CopiedSet, ACopyTakenBeforeItsOriginalGrewIsCheckedAndRestoredAsItself)
     RestoreEngine engine = CopiedSetEngine();
     const RestoreOutcome restored = RunRestore(engine.get(), Wide(copy), {disk.fat16});
     EXPECT_EQ(damage, restored.last.Result) << std::hex << restored.last.Result;
+
+    // A version appended through the copy is the copy's own, named as the copy is.
+    // Its older version, which the newer one does not build on, is found among the
+    // folder's files: the copy's damaged file, not the original's of that number.
+    request.imagePath = Wide(copy);
+    ASSERT_EQ(0u, RunBackup(request).last.Result);
+    ASSERT_EQ((std::vector<std::string>{"copy.rvd", "copy1.RVD", "set.RVD", "set1.RVD", "target.img"}),
+              FilesIn(folder));
+    MakeTargetDisk(folder);
+    RestoreEngine older = CopiedSetEngine();
+    const RestoreOutcome olderRestored = RunRestore(older.get(), Wide(folder + "/copy1.RVD"), {disk.fat16}, L"", false, 0);
+    EXPECT_EQ(damage, olderRestored.last.Result) << std::hex << olderRestored.last.Result;
 }
 
 // A set split into "SET.RVD", "SET1.RVD" and "SET2.RVD" (three stored copies of the
@@ -183,15 +196,8 @@ TEST(CopiedSet, ARenamedCopyOfASplitSetBesideItsOriginalIsReadFromItsOwnFiles)
     // by the names the container makes from the set's file numbers.
     const std::string drive = folder + "/mnt/CD";
     ASSERT_EQ(0, std::system(("mkdir -p '" + drive + "'").c_str()));
-    BackupRequest request;
-    request.imagePath = Wide(drive + "/SET.RVD");
-    request.partitions.assign(3, disk.fat32.index);
-    request.sectorBySector = 1;
-    request.level = 0;
-    request.splitMiB = 50;
-    ASSERT_EQ(0u, RunBackup(request).last.Result);
     const std::vector<std::string> originals = {"SET.RVD", "SET1.RVD", "SET2.RVD"};
-    ASSERT_EQ(originals, FilesIn(drive));
+    ASSERT_EQ(originals, BackUpSplitCopies(drive, disk.fat32.index, 3, "SET.RVD"));
     const std::vector<std::string> copies = {"COPY.RVD", "COPY1.RVD", "COPY2.RVD"};
     for (size_t i = 0; i < copies.size(); ++i)
         CopiedSetCopy(drive + "/" + originals[i], drive + "/" + copies[i]);
