@@ -65,6 +65,7 @@ unsigned long CCofran::OpenCofran(const wchar_t* path, unsigned long mode, const
     // Every open starts a new set: nothing of a set opened before may leak into it.
     session_.folder.clear();
     session_.baseName.clear();
+    session_.recordedBaseName.clear();
 
     const unsigned long rc = session_.SetPassword(password, passwordBytes);
     if (KSFailed(rc))

@@ -91,17 +91,21 @@ unsigned long CofranSetFiles::OpenFileHolding(uint64_t offset)
 
 unsigned long CofranSetFiles::ListFilesFromLast()
 {
-    CofranText last;
-    unsigned long rc = FindLastFile(file_.Path().c_str(), true, last);
+    // From the file open now, which may stand in for a file the set's own files lack,
+    // but under the name the set was opened through.
+    CofranText setBase, last;
+    if (!setBase.assign(session_.baseName))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    unsigned long rc = FindLastFile(file_.Path().c_str(), true, setBase, last);
     if (KSFailed(rc))
         return rc;
     unsigned long count = 0;
-    if (KSFailed(rc = ListSetFrom(last, session_.folder, nullptr, &count)))
+    if (KSFailed(rc = ListSetFrom(last, session_.folder, setBase, nullptr, &count)))
         return rc;
     CofranBuffer<_KS_IMG> all;
     if (!all.resize(count == 0 ? 1 : count))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-    if (KSFailed(rc = ListSetFrom(last, session_.folder, all.data(), &count)))
+    if (KSFailed(rc = ListSetFrom(last, session_.folder, setBase, all.data(), &count)))
         return rc;
     if (!all.resize(count))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);

@@ -32,5 +32,11 @@ struct CofranSession {
     AesCipher cipher;
 
     CofranText folder;   // the set's folder, with its separator
-    CofranText baseName; // the set's file name without folder, number and extension
+    // The set's file name without folder, number and extension. Read from the name
+    // of the file the set was opened through, so that a copy or renamed set is read
+    // from its own files; the name its head records only where that name follows no
+    // naming rule.
+    CofranText baseName;
+    // The base name the set's head records: the name its files were written under.
+    CofranText recordedBaseName;
 };

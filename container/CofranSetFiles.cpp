@@ -12,29 +12,9 @@
 #include "ImageNaming.h"
 #include "SetFileSpelling.h"
 #include "Utf16Text.h"
-#include "KSWideString.h"
 #include "VersionChain.h"
 
 namespace {
-
-bool SameNameIgnoringCase(const CofranText& a, const CofranText& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (CompareWchar(a[i], b[i]) != 0)
-            return false;
-    return true;
-}
-
-// The folder a set's path is searched in ("./" when it names none); false without memory.
-bool FolderForSearch(const wchar_t* path, CofranText& folder)
-{
-    CofranText base;
-    if (!ImageNaming::SplitSetPath(path, folder, base))
-        return false;
-    return !folder.empty() || folder.assign(L"./");
-}
 
 // folder + name; false without memory.
 bool Joined(const CofranText& folder, const CofranText& name, CofranText& path)
@@ -58,6 +38,17 @@ void FillImg(_KS_IMG& img, const _KS_IMG_HEAD& head, const _KS_IMG_TAIL& tail, c
     ImageNaming::CopyOutCut(path, img.Path, KS_PATH_CHARS);
 }
 
+// given: the file path names, spelt as it is on disk; ofSet: whether it is a file
+// of the set (a folder is not). False without memory.
+bool GivenFile(const wchar_t* path, const uint8_t* setId, CofranText& given, _KS_IMG_HEAD& head, bool& ofSet)
+{
+    if (!SetFileSpelling::Existing(path, given))
+        return false;
+    ofSet = !ImageNaming::EndsWithSeparator(path) && ReadImageHead(given.c_str(), &head) &&
+            std::memcmp(head.SetId, setId, 16) == 0;
+    return true;
+}
+
 // The last entry of the file-name list whose base is not above offset.
 const _KS_IMGNAME_NO* NameForOffset(const _KS_IMGNAME_NO* names, unsigned long count, unsigned long long offset)
 {
@@ -69,49 +60,6 @@ const _KS_IMGNAME_NO* NameForOffset(const _KS_IMGNAME_NO* names, unsigned long c
 
 } // namespace
 
-unsigned long CofranSetFiles::FindLastFile(const wchar_t* asked, bool byNameNumber, CofranText& last)
-{
-    CofranText path;
-    if (!SetFileSpelling::Existing(asked, path) || !last.assign(path))
-        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-    _KS_IMG_HEAD head;
-    if (!ReadImageHead(path.c_str(), &head))
-        return 0;
-    CofranText folder;
-    if (!FolderForSearch(path.c_str(), folder))
-        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-    CofranBuffer<CofranText> names;
-    if (!ScanFolder(folder, names))
-        return COFRAN_FAIL(KS_KIND_SEARCH_FAILED);
-    // A copy of the set under another name may stand beside the files it was copied
-    // from: of files with the same number, one named like the given file (same base)
-    // wins over one named otherwise, so that a copy is never read as its original.
-    CofranText ownBase;
-    if (!ImageNaming::OwnBase(path, head.NameNumber, ownBase))
-        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-    uint32_t best = byNameNumber ? head.NameNumber : head.FileNumber;
-    bool bestOwnName = true;
-    CofranText candidate, candidateBase;
-    for (const CofranText& name : names) {
-        if (!Joined(folder, name, candidate))
-            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        _KS_IMG_HEAD other;
-        if (!ReadImageHead(candidate.c_str(), &other) || std::memcmp(other.SetId, head.SetId, 16) != 0)
-            continue;
-        if (!ImageNaming::OwnBase(candidate, other.NameNumber, candidateBase))
-            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        const bool ownName = !ownBase.empty() && SameNameIgnoringCase(candidateBase, ownBase);
-        const uint32_t number = byNameNumber ? other.NameNumber : other.FileNumber;
-        if (number > best || (number == best && (ownName || !bestOwnName))) {
-            best = number;
-            bestOwnName = ownName;
-            if (!last.assign(candidate))
-                return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        }
-    }
-    return 0;
-}
-
 unsigned long CofranSetFiles::SearchLastCofran(const wchar_t* path, wchar_t* out, unsigned long outChars,
                                         unsigned long byNameNumber)
 {
@@ -119,8 +67,8 @@ unsigned long CofranSetFiles::SearchLastCofran(const wchar_t* path, wchar_t* out
         return COFRAN_FAIL(KS_KIND_BAD_ARGUMENT);
     if (std::wcslen(path) + 1 > outChars)
         return COFRAN_FAIL(KS_KIND_TOO_SMALL);
-    CofranText last;
-    const unsigned long rc = FindLastFile(path, byNameNumber != 0, last);
+    CofranText setBase, last;
+    const unsigned long rc = FindLastFile(path, byNameNumber != 0, setBase, last);
     if (KSFailed(rc))
         return rc;
     return ImageNaming::CopyOut(last.c_str(), out, outChars) ? 0 : COFRAN_FAIL(KS_KIND_TOO_SMALL);
@@ -143,7 +91,7 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
     if (path == nullptr) {
         if (!file_.IsOpen())
             return COFRAN_FAIL(KS_KIND_NOT_OPEN);
-        return ListSetFrom(file_.Path(), session_.folder, list, count);
+        return ListSetFrom(file_.Path(), session_.folder, session_.baseName, list, count);
     }
     if (std::wcslen(path) >= KS_PATH_CHARS)
         return COFRAN_FAIL(KS_KIND_PATH_TOO_LONG);
@@ -164,11 +112,18 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
     }
 
     CofranText folder;
-    if (!FolderForSearch(path, folder))
+    if (!ImageNaming::SearchFolderOf(path, folder))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     CofranBuffer<CofranText> names;
     if (!ScanFolder(folder, names))
         return COFRAN_FAIL(KS_KIND_CHAIN_BROKEN);
+    // Listing the folder, the files named as the set is read (as the file asked
+    // about, or else as the set open now) come first: a caller that takes the first
+    // file of a number then takes a copy's own file, not the original beside it.
+    CofranText preferred, candidateBase;
+    CofranBuffer<unsigned char> preferredFlags;
+    if (searchMode == KS_SEARCH_FOLDER && !PreferredBase(path, id, preferred))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     unsigned long found = 0;
     CofranText candidate;
     for (const CofranText& name : names) {
@@ -184,37 +139,63 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
             // file of the set the folder lists first: a copy beside its original
             // must be listed from the copy.
             CofranText start, given;
-            if (!SetFileSpelling::Existing(path, given))
-                return COFRAN_FAIL(KS_KIND_NO_MEMORY);
             _KS_IMG_HEAD givenHead;
-            const bool givenOfSet = !ImageNaming::EndsWithSeparator(path) &&
-                                    ReadImageHead(given.c_str(), &givenHead) &&
-                                    std::memcmp(givenHead.SetId, id, 16) == 0;
-            if (!start.assign(givenOfSet ? given : candidate))
+            bool givenOfSet = false;
+            if (!GivenFile(path, id, given, givenHead, givenOfSet) || !start.assign(givenOfSet ? given : candidate))
                 return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-            CofranText last;
-            const unsigned long rc = FindLastFile(start.c_str(), true, last);
+            CofranText setBase, last;
+            const unsigned long rc = FindLastFile(start.c_str(), true, setBase, last);
             if (KSFailed(rc))
                 return rc;
-            return ListSetFrom(last, folder, list, count);
+            return ListSetFrom(last, folder, setBase, list, count);
         }
         if (list != nullptr) {
             if (found >= *count)
                 return COFRAN_FAIL(KS_KIND_TOO_SMALL);
             FillImg(list[found], head, tail, candidate.c_str());
+            if (!ImageNaming::OwnBase(candidate, head.NameNumber, candidateBase) ||
+                !preferredFlags.push_back(!preferred.empty() &&
+                                          ImageNaming::SameNameIgnoringCase(candidateBase, preferred)))
+                return COFRAN_FAIL(KS_KIND_NO_MEMORY);
         }
         ++found;
     }
     if (searchMode != KS_SEARCH_FOLDER)
         return COFRAN_FAIL(KS_KIND_CHAIN_BROKEN);
+    if (list != nullptr && !PreferredFirst(list, preferredFlags))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     *count = found;
     return 0;
+}
+
+bool CofranSetFiles::PreferredBase(const wchar_t* path, const uint8_t* setId, CofranText& base) const
+{
+    CofranText given;
+    _KS_IMG_HEAD head;
+    bool ofSet = false;
+    if (!GivenFile(path, setId, given, head, ofSet))
+        return false;
+    return ofSet ? ImageNaming::OwnBase(given, head.NameNumber, base) : base.assign(session_.baseName);
+}
+
+bool CofranSetFiles::PreferredFirst(_KS_IMG* list, const CofranBuffer<unsigned char>& preferred)
+{
+    CofranBuffer<_KS_IMG> ordered;
+    if (!ordered.reserve(preferred.size()))
+        return false;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < preferred.size(); ++i)
+            if ((preferred[i] != 0) == (pass == 0) && !ordered.push_back(list[i]))
+                return false;
+    for (size_t i = 0; i < ordered.size(); ++i)
+        list[i] = ordered[i];
+    return true;
 }
 
 unsigned long CofranSetFiles::FindSetFile(const CofranText& folder, const CofranText* names, size_t nameCount,
                                           const CofranText& previousHeadPath, const uint8_t* setId,
                                           uint32_t fileNumber, CofranText& found, _KS_IMG_HEAD& head,
-                                          _KS_IMG_TAIL& tail)
+                                          _KS_IMG_TAIL& tail) const
 {
     // Whether a candidate is the wanted file; damaged is set when it is there but does
     // not read as a file (its head or tail spoilt), or reads as this set's file but
@@ -252,7 +233,7 @@ unsigned long CofranSetFiles::FindSetFile(const CofranText& folder, const Cofran
             return 0;
         if (listed)
             for (const CofranText& other : listing) {
-                if (!SameNameIgnoringCase(other, name))
+                if (!ImageNaming::SameNameIgnoringCase(other, name))
                     continue;
                 if (!Joined(folder, other, candidate))
                     return COFRAN_FAIL(KS_KIND_NO_MEMORY);
@@ -269,8 +250,8 @@ unsigned long CofranSetFiles::FindSetFile(const CofranText& folder, const Cofran
     return accept(candidate, damaged) ? 0 : COFRAN_FAIL(KS_KIND_CHAIN_BROKEN);
 }
 
-unsigned long CofranSetFiles::ListSetFrom(const CofranText& start, const CofranText& folder, _KS_IMG* list,
-                                   unsigned long* count)
+unsigned long CofranSetFiles::ListSetFrom(const CofranText& start, const CofranText& folder,
+                                          const CofranText& setBase, _KS_IMG* list, unsigned long* count)
 {
     CofranFile file;
     _KS_IMG_HEAD head;
@@ -308,8 +289,8 @@ unsigned long CofranSetFiles::ListSetFrom(const CofranText& start, const CofranT
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     uint8_t setId[16];
     std::memcpy(setId, head.SetId, 16);
-    CofranText ownBase;
-    if (!ImageNaming::OwnBase(start, head.NameNumber, ownBase))
+    CofranText startBase;
+    if (!ImageNaming::OwnBase(start, head.NameNumber, startBase))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     for (;;) {
         FillImg(list[filled++], head, tail, path.c_str());
@@ -321,18 +302,23 @@ unsigned long CofranSetFiles::ListSetFrom(const CofranText& start, const CofranT
         for (const _KS_IMGNAME_NO& n : names)
             if (n.FileNumber == wanted)
                 nameNumber = n.NameNumber;
-        // Named first as the files beside it are (a set copied or renamed as a whole),
-        // then by the listed set's own base name (the object may hold another set open).
-        CofranText headBase, names[2], previous, next;
+        // Named first as the set is read (a set copied or renamed as a whole), then as
+        // the file listed from is, then by the listed set's own base name (the object
+        // may hold another set open).
+        CofranText headBase, previous, next;
         if (!Utf16Text::FromUtf16(head.BaseName, KS_BASE_NAME_UNITS, headBase) ||
-            (!ownBase.empty() && !ImageNaming::FileName(CofranText(), ownBase, nameNumber, names[0])) ||
-            !ImageNaming::FileName(CofranText(), headBase.empty() ? session_.baseName : headBase, nameNumber,
-                                   names[1]) ||
             !Utf16Text::FromUtf16(head.PrevPath, KS_HEAD_PATH_UNITS, previous))
             return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        if (SameNameIgnoringCase(names[0], names[1]))
-            names[0].clear();
-        const unsigned long found = FindSetFile(folder, names, 2, previous, setId, wanted, next, head, tail);
+        const CofranText* bases[] = {&setBase, &startBase, headBase.empty() ? &session_.baseName : &headBase};
+        CofranText names[3];
+        for (size_t b = 0; b < 3; ++b) {
+            if (!bases[b]->empty() && !ImageNaming::FileName(CofranText(), *bases[b], nameNumber, names[b]))
+                return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+            for (size_t earlier = 0; earlier < b; ++earlier)
+                if (ImageNaming::SameNameIgnoringCase(names[earlier], names[b]))
+                    names[b].clear();
+        }
+        const unsigned long found = FindSetFile(folder, names, 3, previous, setId, wanted, next, head, tail);
         if (KSResultKind(found) == KS_KIND_NO_MEMORY)
             return found;
         if (KSFailed(found))
@@ -417,6 +403,32 @@ unsigned long CofranSetFiles::GetLabelNoFromOffset(const _KS_VERSION* versions, 
     return COFRAN_FAIL(KS_KIND_OTHER_FILE);
 }
 
+unsigned long CofranSetFiles::NameOfSetFile(const _KS_IMGNAME_NO& entry, CofranText& path) const
+{
+    // A set opened through a copy or a renamed file is named as that file is; the
+    // name its head records serves only where no file of the own name is there and
+    // a file of the recorded name is the set's file of that number.
+    CofranText own, recorded;
+    if (!ImageNaming::FileName(session_.folder, session_.baseName, entry.NameNumber, own) ||
+        !ImageNaming::FileName(CofranText(), session_.recordedBaseName, entry.NameNumber, recorded))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    if (!session_.recordedBaseName.empty() && !SetFileSpelling::Exists(own.c_str())) {
+        CofranText found;
+        _KS_IMG_HEAD head;
+        _KS_IMG_TAIL tail;
+        const unsigned long rc = FindSetFile(session_.folder, &recorded, 1, CofranText(), file_.Head().SetId,
+                                             entry.FileNumber, found, head, tail);
+        if (KSResultKind(rc) == KS_KIND_NO_MEMORY)
+            return rc;
+        if (KSSucceeded(rc)) {
+            path = static_cast<CofranText&&>(found);
+            return 0;
+        }
+    }
+    path = static_cast<CofranText&&>(own);
+    return 0;
+}
+
 unsigned long CofranSetFiles::GetCofranNameFromOffset(const _KS_VERSION* versions, unsigned long versionCount,
                                                const _KS_IMGNAME_NO* names, unsigned long nameCount,
                                                unsigned long long offset, wchar_t* out, unsigned long outChars,
@@ -429,8 +441,9 @@ unsigned long CofranSetFiles::GetCofranNameFromOffset(const _KS_VERSION* version
     if (name == nullptr)
         return COFRAN_FAIL(KS_KIND_OTHER_FILE);
     CofranText path;
-    if (!ImageNaming::FileName(session_.folder, session_.baseName, name->NameNumber, path))
-        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    const unsigned long rc = NameOfSetFile(*name, path);
+    if (KSFailed(rc))
+        return rc;
     if (!ImageNaming::CopyOut(path.c_str(), out, outChars))
         return COFRAN_FAIL(KS_KIND_TOO_SMALL);
     *fileNumber = name->FileNumber;
@@ -447,8 +460,9 @@ unsigned long CofranSetFiles::GetCofranNameFromCofranNo(const _KS_VERSION* versi
     for (unsigned long i = 0; i < nameCount; ++i)
         if (names[i].FileNumber == fileNumber) {
             CofranText path;
-            if (!ImageNaming::FileName(session_.folder, session_.baseName, names[i].NameNumber, path))
-                return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+            const unsigned long rc = NameOfSetFile(names[i], path);
+            if (KSFailed(rc))
+                return rc;
             return ImageNaming::CopyOut(path.c_str(), out, outChars) ? 0 : COFRAN_FAIL(KS_KIND_TOO_SMALL);
         }
     return COFRAN_FAIL(KS_KIND_OTHER_FILE);

@@ -45,16 +45,29 @@ public:
     void Forget();
 
 private:
-    unsigned long ListSetFrom(const CofranText& start, const CofranText& folder, _KS_IMG* list,
-                              unsigned long* count);
+    // The files a version needs, from start (the set's last file) down, each looked
+    // for in folder under setBase (the name the set is read under) first.
+    unsigned long ListSetFrom(const CofranText& start, const CofranText& folder, const CofranText& setBase,
+                              _KS_IMG* list, unsigned long* count);
     // Looks in folder for each of names (exactly, then without regard to case); only
     // when no file of those names is there, at previousHeadPath. 0 with found set, kind
     // 0x054 when the file is not found or what is found is not the wanted file of the
     // set, 0x008 without memory.
     unsigned long FindSetFile(const CofranText& folder, const CofranText* names, size_t nameCount,
                               const CofranText& previousHeadPath, const uint8_t* setId, uint32_t fileNumber,
-                              CofranText& found, _KS_IMG_HEAD& head, _KS_IMG_TAIL& tail);
-    unsigned long FindLastFile(const wchar_t* path, bool byNameNumber, CofranText& last);
+                              CofranText& found, _KS_IMG_HEAD& head, _KS_IMG_TAIL& tail) const;
+    // The base of the names a folder's listing takes first: path's own when path is a
+    // file of the set, else the open set's; false without memory.
+    bool PreferredBase(const wchar_t* path, const uint8_t* setId, CofranText& base) const;
+    // Puts the entries flagged preferred first, each part in its order; false
+    // without memory.
+    static bool PreferredFirst(_KS_IMG* list, const CofranBuffer<unsigned char>& preferred);
+    // The path of the set's file of a file-name entry: named as the file the set was
+    // opened through is, or as the set's head records where only that file is there.
+    unsigned long NameOfSetFile(const _KS_IMGNAME_NO& entry, CofranText& path) const;
+    // The set's last file from path: the highest of the set's files named by setBase
+    // (when empty on entry, path's own base, given back), or path itself.
+    unsigned long FindLastFile(const wchar_t* path, bool byNameNumber, CofranText& setBase, CofranText& last);
     unsigned long LoadSwitchLists();
     unsigned long ListFilesFromLast();
     unsigned long SwitchOnDiscs(uint64_t offset);

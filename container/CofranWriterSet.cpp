@@ -97,10 +97,16 @@ unsigned long CofranWriter::AppendTo(const wchar_t* path, const _KS_IMG_HEAD& he
     whead_.Version = KS_IMG_VERSION;
     wtail_.TailSize = KS_IMG_TAIL_SIZE;
     wtail_.Version = KS_IMG_VERSION;
-    if (!Utf16Text::FromUtf16(head.BaseName, KS_BASE_NAME_UNITS, session_.baseName)) {
+    // The new version's files are named as the file appended to is, so that a copy
+    // or renamed set grows under its own name and is read from its own files; the
+    // name the head records serves where that file's name follows no naming rule.
+    CofranText opened;
+    if (!opened.assign(path) || !ImageNaming::OwnBase(opened, head.NameNumber, session_.baseName) ||
+        (session_.baseName.empty() && !Utf16Text::FromUtf16(head.BaseName, KS_BASE_NAME_UNITS, session_.baseName))) {
         file_.Close();
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     }
+    Utf16Text::ToUtf16(session_.baseName.c_str(), whead_.BaseName, KS_BASE_NAME_UNITS);
     // The next file's predecessor is the file opened here.
     Utf16Text::ToUtf16(path, whead_.PrevPath, KS_HEAD_PATH_UNITS);
     nameNumber_ = head.NameNumber + 1;

@@ -40,7 +40,7 @@ unsigned long ImageFileReader::Open(const wchar_t* path)
         file_.Close();
         return rc;
     }
-    if ((session_.baseName.empty() && !Utf16Text::FromUtf16(head.BaseName, KS_BASE_NAME_UNITS, session_.baseName)) ||
+    if ((session_.baseName.empty() && !TakeBaseNames(opened, head)) ||
         (session_.folder.empty() && !ImageNaming::FolderOf(opened, session_.folder))) {
         file_.Close();
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
@@ -49,6 +49,14 @@ unsigned long ImageFileReader::Open(const wchar_t* path)
     tail_ = tail;
     path_ = static_cast<CofranText&&>(opened);
     return 0;
+}
+
+bool ImageFileReader::TakeBaseNames(const CofranText& opened, const _KS_IMG_HEAD& head)
+{
+    if (!Utf16Text::FromUtf16(head.BaseName, KS_BASE_NAME_UNITS, session_.recordedBaseName) ||
+        !ImageNaming::OwnBase(opened, head.NameNumber, session_.baseName))
+        return false;
+    return !session_.baseName.empty() || session_.baseName.assign(session_.recordedBaseName);
 }
 
 void ImageFileReader::Close()

@@ -16,7 +16,7 @@ class ImageFileReader {
 public:
     explicit ImageFileReader(CofranSession& session);
 
-    // Opens path, checks its ends and the password; the set's folder and base name
+    // Opens path, checks its ends and the password; the set's folder and base names
     // are taken from the first file opened.
     unsigned long Open(const wchar_t* path);
     void Close();
@@ -53,6 +53,10 @@ public:
     void ReleaseBuffers();
 
 private:
+    // The session's base name from the opened file's own name, and the one its head
+    // records; false without memory.
+    bool TakeBaseNames(const CofranText& opened, const _KS_IMG_HEAD& head);
+
     CofranSession& session_;
     CofranFile file_;
     _KS_IMG_HEAD head_;

@@ -1,5 +1,7 @@
 #include "ImageNaming.h"
 
+#include "KSWideString.h"
+
 namespace ImageNaming {
 
 namespace {
@@ -36,6 +38,14 @@ bool SplitSetPath(const wchar_t* path, CofranText& folder, CofranText& base)
         base.Shorten(base.size() - 4);
     base.Shorten(kMaxBaseChars);
     return true;
+}
+
+bool SearchFolderOf(const wchar_t* path, CofranText& folder)
+{
+    CofranText base;
+    if (!SplitSetPath(path, folder, base))
+        return false;
+    return !folder.empty() || folder.assign(L"./");
 }
 
 bool FolderOf(const CofranText& path, CofranText& folder)
@@ -108,6 +118,16 @@ bool EndsWithSeparator(const wchar_t* path)
 {
     const size_t n = CofranText::Length(path);
     return n > 0 && IsSeparator(path[n - 1]);
+}
+
+bool SameNameIgnoringCase(const CofranText& a, const CofranText& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (CompareWchar(a[i], b[i]) != 0)
+            return false;
+    return true;
 }
 
 bool CopyOut(const wchar_t* text, wchar_t* out, unsigned long outChars)

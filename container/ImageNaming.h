@@ -19,6 +19,10 @@ bool SplitSetPath(const wchar_t* path, CofranText& folder, CofranText& base);
 // looked for from the end down to the second character; empty when there is none.
 bool FolderOf(const CofranText& path, CofranText& folder);
 
+// The folder a set's path is searched in: as SplitSetPath gives it, "./" when the
+// path names none.
+bool SearchFolderOf(const wchar_t* path, CofranText& folder);
+
 // The base a set's file is named by, read back from the name the file has now (its
 // folder, ".rvd" in any case and the name number taken off), so that the files of a
 // set copied or renamed as a whole are looked for under their new names. Empty when
@@ -35,6 +39,9 @@ bool DiscLabel(const wchar_t* prefix, uint32_t counter, CofranText& label);
 bool IndexTempName(const CofranText& folder, uint32_t n, CofranText& name);
 
 bool EndsWithSeparator(const wchar_t* path);
+
+// Whether two names are the same, their letters compared without regard to case.
+bool SameNameIgnoringCase(const CofranText& a, const CofranText& b);
 
 // Copies text with its NUL into out of outChars characters; false when it does not fit.
 bool CopyOut(const wchar_t* text, wchar_t* out, unsigned long outChars);

@@ -5,6 +5,8 @@
 
 #include <cwchar>
 
+#include "KSWideString.h"
+
 // The part of path after its last "/" or "\", or the whole path when it has neither.
 inline const wchar_t* ImageFileNameOf(const wchar_t* path)
 {
@@ -13,4 +15,16 @@ inline const wchar_t* ImageFileNameOf(const wchar_t* path)
         if (*p == L'/' || *p == L'\\')
             name = p + 1;
     return name;
+}
+
+// Whether two paths end in the same file name, ASCII letters compared without regard
+// to case (a set's files are found in any case, as on Windows).
+inline bool SameImageFileName(const wchar_t* a, const wchar_t* b)
+{
+    const wchar_t* x = ImageFileNameOf(a);
+    const wchar_t* y = ImageFileNameOf(b);
+    for (; CompareWchar(*x, *y) == 0; ++x, ++y)
+        if (*x == L'\0')
+            return true;
+    return false;
 }

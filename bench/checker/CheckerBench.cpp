@@ -1,6 +1,9 @@
 // Check throughput in MB/s of volume data: a whole run (every block read back,
 // inflated, deciphered where the set is encrypted, and its CRC-64 checked) over a
-// set of one 64 MiB volume, stored plain or compressed, with or without a password.
+// set of one 64 MiB volume, stored plain or compressed, with or without a password;
+// blocks:0 with the blocks checked one after the other on the run's own thread (the
+// checker's walk before its block workers), 1 at one worker (RVD_CHECK_WORKERS=1, as
+// on one processor), 2 with the block workers of the machine.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -13,9 +16,11 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CImageCheck.h"
+#include "CheckRun.h"
 #include "IKSCofran.h"
 
 namespace {
@@ -103,6 +108,8 @@ void CheckRun(benchmark::State& state)
 {
     const unsigned long level = static_cast<unsigned long>(state.range(0));
     const bool encrypted = state.range(1) != 0;
+    const CheckBlocks blocks = static_cast<CheckBlocks>(state.range(2));
+    const CheckWorkersAsked asked(blocks);
     std::wstring path = SetFor(level, encrypted);
     if (path.empty()) {
         state.SkipWithError("the set could not be written");
@@ -110,7 +117,7 @@ void CheckRun(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        CImageCheck* check = new CImageCheck();
+        CImageCheck* check = NewChecker(blocks);
         if (check->IsPwdProtect(&path[0]) == 1) {
             std::wstring pw = kPassword;
             check->SetPassword(&pw[0], static_cast<int>(pw.size() * sizeof(wchar_t)));
@@ -144,9 +151,11 @@ void CheckRun(benchmark::State& state)
 } // namespace
 
 BENCHMARK(CheckRun)
-    ->ArgNames({"level", "encrypted"})
-    ->Args({0, 0})
-    ->Args({6, 0})
-    ->Args({6, 1})
+    ->ArgNames({"level", "encrypted", "blocks"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const auto& set : {std::make_pair(0, 0), std::make_pair(6, 0), std::make_pair(6, 1)})
+            for (const CheckBlocks blocks : {CheckBlocks::Walk, CheckBlocks::OneWorker, CheckBlocks::Workers})
+                b->Args({set.first, set.second, static_cast<int>(blocks)});
+    })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

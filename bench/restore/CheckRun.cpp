@@ -2,9 +2,12 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "CImageCheck.h"
+#include "CheckBlockWorkers.h"
 
 namespace {
 
@@ -16,10 +19,35 @@ IKSCofran* NewImage()
 
 } // namespace
 
-unsigned long RunCheck(const std::string& set, bool sequential)
+CheckWorkersAsked::CheckWorkersAsked(CheckBlocks blocks)
 {
+    const char* before = std::getenv(CheckBlockWorkers::kVariable);
+    had_ = before != nullptr;
+    if (had_)
+        before_ = before;
+    if (blocks == CheckBlocks::OneWorker)
+        setenv(CheckBlockWorkers::kVariable, "1", 1);
+}
+
+CheckWorkersAsked::~CheckWorkersAsked()
+{
+    if (had_)
+        setenv(CheckBlockWorkers::kVariable, before_.c_str(), 1);
+    else
+        unsetenv(CheckBlockWorkers::kVariable);
+}
+
+CImageCheck* NewChecker(CheckBlocks blocks)
+{
+    // Without an image maker the checker walks its blocks on its own thread.
+    return blocks == CheckBlocks::Walk ? new CImageCheck(NewImage(), pthread_create, nullptr) : new CImageCheck();
+}
+
+unsigned long RunCheck(const std::string& set, CheckBlocks blocks)
+{
+    const CheckWorkersAsked asked(blocks);
     std::wstring path(set.begin(), set.end());
-    CImageCheck* check = sequential ? new CImageCheck(NewImage(), pthread_create, nullptr) : new CImageCheck();
+    CImageCheck* check = NewChecker(blocks);
     _KS_VERSION version{};
     int count = 1;
     // The set has no password: asking settles it.

@@ -6,9 +6,11 @@
 //   Engine   the restore engine from a level-1 set of the same volume
 //   Checker  the image checker over that same set: every block read back and
 //            CRC-checked, the volume's bitmap compared with the file system's;
-//            sequential:1 is the checker with its blocks checked one after the
-//            other on its own thread, 0 with its block workers. Each reports its
-//            time over the engine's restore (time_vs_restore).
+//            blocks:0 is the checker with its blocks checked one after the other
+//            on its own thread (its walk before the block workers came), 1 at one
+//            worker (RVD_CHECK_WORKERS=1, as on one processor), 2 with its block
+//            workers. Each reports its time over the engine's restore
+//            (time_vs_restore) and over the walk's (time_vs_walk).
 //
 // Both inputs are made once before the first timed run; each run restores into a
 // fresh sparse file. Each reports its wall time (seconds); the engine also reports
@@ -33,6 +35,7 @@ constexpr uint64_t kRestoreVolumeStart = 2048;
 
 double g_peerSeconds = 0;
 double g_restoreSeconds = 0;
+double g_walkSeconds = 0;
 
 double RestoreSecondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -139,11 +142,11 @@ void Checker(benchmark::State& state)
         state.SkipWithError("the engine's set could not be made");
         return;
     }
-    const bool sequential = state.range(0) != 0;
+    const CheckBlocks blocks = static_cast<CheckBlocks>(state.range(0));
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const unsigned long rc = RunCheck(in.set, sequential);
+        const unsigned long rc = RunCheck(in.set, blocks);
         seconds = RestoreSecondsSince(start);
         if (rc != 0) {
             char text[64];
@@ -155,9 +158,20 @@ void Checker(benchmark::State& state)
     state.counters["seconds"] = seconds;
     if (g_restoreSeconds > 0)
         state.counters["time_vs_restore"] = seconds / g_restoreSeconds;
+    if (blocks == CheckBlocks::Walk)
+        g_walkSeconds = seconds;
+    else if (g_walkSeconds > 0)
+        state.counters["time_vs_walk"] = seconds / g_walkSeconds;
 }
 } // namespace
 
 BENCHMARK(Peer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(Engine)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(Checker)->ArgName("sequential")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(Checker)
+    ->ArgName("blocks")
+    ->Arg(static_cast<int>(CheckBlocks::Walk))
+    ->Arg(static_cast<int>(CheckBlocks::OneWorker))
+    ->Arg(static_cast<int>(CheckBlocks::Workers))
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

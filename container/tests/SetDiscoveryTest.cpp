@@ -5,6 +5,7 @@
 // originals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +46,18 @@ std::vector<std::string> DiscoveryThreeFiles(const std::string& folder, const st
 void DiscoveryCopy(const std::string& from, const std::string& to)
 {
     ASSERT_EQ(0, std::system(("cp '" + from + "' '" + to + "'").c_str()));
+}
+
+// The set's files copied beside them under another base: base + number + extension.
+std::vector<std::string> DiscoveryCopiesAs(const std::vector<std::string>& set, const std::string& folder,
+                                           const std::string& base, const std::string& extension)
+{
+    std::vector<std::string> copies;
+    for (size_t i = 0; i < set.size(); ++i) {
+        copies.push_back(folder + base + (i == 0 ? std::string() : std::to_string(i)) + extension);
+        DiscoveryCopy(set[i], copies.back());
+    }
+    return copies;
 }
 
 // The file name after the last '/'.
@@ -97,6 +110,42 @@ void DiscoverySpoilHead(const std::string& path)
     std::fclose(f);
 }
 
+// A set of one file and one version, written through path.
+void DiscoveryOneFileSet(const std::string& path, const std::vector<unsigned char>& data)
+{
+    CofranPtr c;
+    const std::wstring wide = Widen(path);
+    ASSERT_EQ(0u, c->OpenCofran(wide.c_str(), KS_OPEN_BACKUP, nullptr, 0));
+    ASSERT_EQ(0u, c->BeginBackup(wide.c_str(), 0, nullptr, nullptr, 6, 0));
+    const _KS_VOLUME v = NtfsVolume(8, 100000);
+    ASSERT_EQ(0u, c->WriteVolumeInfo(&v, 256));
+    ASSERT_EQ(0u, c->WriteData(0, data.data(), 300, 0));
+    ASSERT_EQ(0u, c->EndBackup(0));
+}
+
+// Appends a version to the set through the file at path, as a backup onto an
+// existing set does; the new file's path.
+std::string DiscoveryAppend(const std::string& path, const std::vector<unsigned char>& data)
+{
+    CofranPtr c;
+    EXPECT_EQ(0u, c->OpenCofran(Widen(path).c_str(), KS_OPEN_BACKUP, nullptr, 0));
+    wchar_t next[300] = {};
+    EXPECT_EQ(0u, c->GetAvailableCofranName(next, 300));
+    EXPECT_EQ(0u, c->BeginBackup(next, 0, nullptr, nullptr, 6, 0));
+    const _KS_VOLUME v = NtfsVolume(8, 100000);
+    EXPECT_EQ(0u, c->WriteVolumeInfo(&v, 256));
+    EXPECT_EQ(0u, c->WriteData(0, data.data(), 300, 0));
+    EXPECT_EQ(0u, c->EndBackup(0));
+    return DiscoveryNarrow(next);
+}
+
+std::string DiscoveryLast(const std::string& path, unsigned long byNameNumber)
+{
+    wchar_t last[300] = {};
+    EXPECT_EQ(0u, CofranPtr()->SearchLastCofran(Widen(path).c_str(), last, 300, byNameNumber));
+    return DiscoveryNarrow(last);
+}
+
 TEST(SetDiscovery, ARenamedCopyBesideTheOriginalIsReadFromItsOwnFiles)
 {
     ScratchFolder dir;
@@ -104,11 +153,7 @@ TEST(SetDiscovery, ARenamedCopyBesideTheOriginalIsReadFromItsOwnFiles)
     const std::vector<std::string> set = DiscoveryThreeFiles(dir.Path(), data);
     ASSERT_EQ(3u, set.size());
     // "set.rvd", "set1.RVD", "set2.RVD" copied as "copy.rvd", "copy1.rvd", "copy2.rvd".
-    std::vector<std::string> copies;
-    for (size_t i = 0; i < set.size(); ++i) {
-        copies.push_back(dir.Path() + "copy" + (i == 0 ? std::string() : std::to_string(i)) + ".rvd");
-        DiscoveryCopy(set[i], copies.back());
-    }
+    const std::vector<std::string> copies = DiscoveryCopiesAs(set, dir.Path(), "copy", ".rvd");
     wchar_t last[300] = {};
     ASSERT_EQ(0u, CofranPtr()->SearchLastCofran(Widen(copies[0]).c_str(), last, 300, 0));
     EXPECT_EQ(DiscoveryNameOf(copies[2]), DiscoveryNameOf(DiscoveryNarrow(last))) << "the copy's last file, not the original's";
@@ -214,6 +259,132 @@ TEST(SetDiscovery, TheRecordedFolderIsLookedInOnlyForAFileThatIsNotBesideTheOpen
         EXPECT_EQ(c.readable, rc == 0) << std::hex << rc;
         if (c.readable) {
             EXPECT_EQ(data, read);
+        }
+    }
+}
+
+// A copy taken of a set of one version, and a second version appended to the
+// original afterwards: the copy ends where it was taken. Its last file is the copy
+// itself, whichever number the original's new file has, and a version appended
+// through the copy is the copy's own, named as the copy is.
+TEST(SetDiscovery, ACopyEndsWhereItWasTakenThoughItsOriginalGrewLater)
+{
+    ScratchFolder dir;
+    const std::vector<unsigned char> data = RandomBytes(300 * 4096, 34);
+    const std::string original = dir.Path() + "set.rvd";
+    const std::string copy = dir.Path() + "copy.rvd";
+    DiscoveryOneFileSet(original, data);
+    DiscoveryCopy(original, copy);
+    const std::string grown = DiscoveryAppend(original, data);
+    ASSERT_EQ("set1.RVD", DiscoveryNameOf(grown));
+    for (unsigned long byNameNumber : {0ul, 1ul}) {
+        SCOPED_TRACE(byNameNumber);
+        EXPECT_EQ(copy, DiscoveryLast(copy, byNameNumber)) << "the copy, not the original's newer file";
+        EXPECT_EQ(grown, DiscoveryLast(original, byNameNumber));
+    }
+    {
+        CofranPtr c;
+        ASSERT_EQ(0u, c->OpenCofran(Widen(copy).c_str(), KS_OPEN_SEQUENTIAL, nullptr, 0));
+        _KS_IMG_FILE_INFO info{};
+        ASSERT_EQ(0u, c->GetCofranInfo(&info));
+        EXPECT_EQ(1u, info.VersionCount);
+        // Listed from the copy by its path, as the checker lists a set.
+        const GUID fromHead{};
+        unsigned long count = 0;
+        ASSERT_EQ(0u, c->GetBackupImg(fromHead, Widen(copy).c_str(), nullptr, &count, KS_SEARCH_SET));
+        std::vector<_KS_IMG> files(count + 1);
+        ASSERT_EQ(0u, c->GetBackupImg(fromHead, Widen(copy).c_str(), files.data(), &count, KS_SEARCH_SET));
+        ASSERT_EQ(1u, count);
+        EXPECT_EQ(copy, DiscoveryNarrow(files[0].Path));
+    }
+
+    const std::string copyGrown = DiscoveryAppend(copy, data);
+    EXPECT_EQ("copy1.RVD", DiscoveryNameOf(copyGrown));
+    const InspectedFile written = Inspect(copyGrown);
+    EXPECT_EQ(std::u16string(u"copy"), std::u16string(written.head.BaseName));
+    EXPECT_EQ(copyGrown, DiscoveryLast(copy, 0));
+    EXPECT_EQ(grown, DiscoveryLast(original, 0)) << "the original keeps its own newest file";
+    std::vector<unsigned char> read;
+    EXPECT_EQ(0u, DiscoveryReadAll(Widen(copyGrown), read));
+    EXPECT_EQ(data, read);
+}
+
+// A split set renamed as a whole beside its original ("set*.rvd" copied as
+// "COPY*.RVD"): opened through the copy's last file, every file of the set is named
+// as the copy's; a file the copy lacks is named by the original's file of that
+// number, and a copy's file that is there but damaged keeps its own name.
+TEST(SetDiscovery, ACopyOpenedThroughItsLastFileNamesItsOwnFiles)
+{
+    ScratchFolder dir;
+    const std::vector<unsigned char> data = RandomBytes(300 * 4096, 35);
+    const std::vector<std::string> set = DiscoveryThreeFiles(dir.Path(), data);
+    ASSERT_EQ(3u, set.size());
+    const std::vector<std::string> copies = DiscoveryCopiesAs(set, dir.Path(), "COPY", ".RVD");
+    const struct {
+        const char* change;
+        std::string named1; // the name given for the middle file
+    } cases[] = {
+        {"whole", copies[1]},
+        {"copy's middle file gone", set[1]},
+        {"copy's middle file damaged", copies[1]},
+        {"middle file gone from both", copies[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        if (std::strcmp(c.change, "copy's middle file gone") == 0) {
+            ASSERT_EQ(0, std::remove(copies[1].c_str()));
+        }
+        if (std::strcmp(c.change, "copy's middle file damaged") == 0) {
+            DiscoveryCopy(set[1], copies[1]);
+            DiscoverySpoilHead(copies[1]);
+        }
+        if (std::strcmp(c.change, "middle file gone from both") == 0) {
+            ASSERT_EQ(0, std::remove(copies[1].c_str()));
+            ASSERT_EQ(0, std::remove(set[1].c_str()));
+        }
+        CofranPtr reader;
+        ASSERT_EQ(0u, reader->OpenCofran(Widen(copies[2]).c_str(), KS_OPEN_SEQUENTIAL, nullptr, 0));
+        _KS_VERSION version;
+        ASSERT_EQ(0u, reader->GetBackupVer(&version, 1));
+        _KS_IMGNAME_NO names[3];
+        ASSERT_EQ(0u, reader->GetBackupImgNameInfo(names, 3));
+        for (unsigned long n = 0; n < 3; ++n) {
+            SCOPED_TRACE(n);
+            const std::string expected = n == 1 ? c.named1 : copies[n];
+            wchar_t out[300] = {};
+            unsigned long number = 99;
+            ASSERT_EQ(0u, reader->GetCofranNameFromOffset(&version, 1, names, 3, names[n].Base, out, 300, &number));
+            EXPECT_EQ(n, number);
+            EXPECT_EQ(expected, DiscoveryNarrow(out));
+            ASSERT_EQ(0u, reader->GetCofranNameFromCofranNo(&version, 1, names, 3, n, out, 300));
+            EXPECT_EQ(expected, DiscoveryNarrow(out));
+        }
+    }
+}
+
+// Every file of the set in a folder, listed from a file of a copy beside its
+// original: the files named as the file asked about come first, so that a caller
+// taking the first file of a number takes the copy's own.
+TEST(SetDiscovery, AFolderListingGivesTheFilesNamedAsTheFileAskedAboutFirst)
+{
+    ScratchFolder dir;
+    const std::vector<unsigned char> data = RandomBytes(300 * 4096, 36);
+    const std::vector<std::string> set = DiscoveryThreeFiles(dir.Path(), data);
+    ASSERT_EQ(3u, set.size());
+    const std::vector<std::string> copies = DiscoveryCopiesAs(set, dir.Path(), "copy", ".rvd");
+    for (const std::vector<std::string>* named : {&copies, &set}) {
+        const std::string asked = named->back();
+        SCOPED_TRACE(asked);
+        CofranPtr c;
+        const GUID fromHead{};
+        unsigned long count = 8;
+        _KS_IMG files[8];
+        ASSERT_EQ(0u, c->GetBackupImg(fromHead, Widen(asked).c_str(), files, &count, KS_SEARCH_FOLDER));
+        ASSERT_EQ(6u, count);
+        for (unsigned long i = 0; i < count; ++i) {
+            const std::string path = DiscoveryNarrow(files[i].Path);
+            const bool namedAsAsked = std::find(named->begin(), named->end(), path) != named->end();
+            EXPECT_EQ(i < 3, namedAsAsked) << i << " " << path;
         }
     }
 }

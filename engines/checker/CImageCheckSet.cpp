@@ -249,15 +249,21 @@ bool CImageCheck::IsImgInCurCD(uint32_t fileNumber, wchar_t* foundPath)
     std::vector<_KS_IMG> onDisc;
     if (ListFilesFrom(currentFile_, &setId, onDisc, KS_SEARCH_FOLDER) != 0)
         return false;
+    // A copy of the set may lie beside its original: of the files of that number,
+    // the one of the name asked for is taken.
+    const _KS_IMG* match = nullptr;
     for (const _KS_IMG& file : onDisc)
-        if (file.FileNumber == fileNumber) {
-            if (foundPath != nullptr) {
-                std::wcsncpy(foundPath, file.Path, KS_PATH_CHARS - 1);
-                foundPath[KS_PATH_CHARS - 1] = 0;
-            }
-            return true;
-        }
-    return false;
+        if (file.FileNumber == fileNumber &&
+            (match == nullptr ||
+             (foundPath != nullptr && SameImageFileName(file.Path, foundPath))))
+            match = &file;
+    if (match == nullptr)
+        return false;
+    if (foundPath != nullptr) {
+        std::wcsncpy(foundPath, match->Path, KS_PATH_CHARS - 1);
+        foundPath[KS_PATH_CHARS - 1] = 0;
+    }
+    return true;
 }
 
 unsigned long CImageCheck::Prompt(unsigned long message, void* data)

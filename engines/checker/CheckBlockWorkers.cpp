@@ -6,7 +6,6 @@
 
 #include "CheckResult.h"
 #include "KSWorkerCount.h"
-#include "crc64.h"
 
 namespace {
 
@@ -35,12 +34,7 @@ unsigned long CheckBlockWorkers::CheckOne(IKSCofran* image, const _KS_BLOCK& blo
     } catch (const std::bad_alloc&) {
         return KS_RESULT(KS_MODULE_CHECKER, CheckResult::KIND_NO_MEMORY);
     }
-    const unsigned long rc = image->ReadBlock(&block, buffer.data());
-    if (rc != 0)
-        return rc;
-    uint64_t crc = 0;
-    crc64(buffer.data(), static_cast<unsigned long>(raw), &crc);
-    return crc == block.Crc ? 0 : CheckResult::BlockCrcMismatch;
+    return image->ReadBlock(&block, buffer.data());
 }
 
 unsigned long CheckBlockWorkers::Start(const Opening& opening, unsigned count, IKSCofran* image)
@@ -51,7 +45,9 @@ unsigned long CheckBlockWorkers::Start(const Opening& opening, unsigned count, I
     setupResult_ = 0;
     volume_ = opening.volume;
     inlineImage_ = image;
-    count_ = count;
+    count_ = 0;
+    if (count <= 1)
+        return 0;
     for (unsigned i = 0; i < count; ++i) {
         try {
             threads_.emplace_back([this, opening] { Run(opening); });
@@ -59,7 +55,7 @@ unsigned long CheckBlockWorkers::Start(const Opening& opening, unsigned count, I
             break; // check with the workers there are
         }
     }
-    if (count != 0 && threads_.empty())
+    if (threads_.empty())
         return KS_RESULT(KS_MODULE_CHECKER, CheckResult::KIND_NO_MEMORY);
     count_ = static_cast<unsigned>(threads_.size());
     unsigned long rc = 0;
@@ -82,24 +78,31 @@ unsigned long CheckBlockWorkers::Queue(const _KS_BLOCK& block)
 {
     Slot slot;
     slot.block = block;
+    // Without workers nothing else touches the queue: no lock, no wake-up.
+    std::unique_lock<std::mutex> hold(lock_, std::defer_lock);
     if (count_ == 0) {
         slot.result = CheckOne(inlineImage_, block, volume_, inlineBuffer_);
         slot.taken = slot.done = true;
+    } else {
+        hold.lock();
     }
-    std::lock_guard<std::mutex> hold(lock_);
     try {
         pending_.push_back(slot);
     } catch (const std::bad_alloc&) {
         return KS_RESULT(KS_MODULE_CHECKER, CheckResult::KIND_NO_MEMORY);
     }
-    changed_.notify_all();
+    if (count_ != 0)
+        changed_.notify_all();
     return 0;
 }
 
 unsigned long CheckBlockWorkers::TakeOldest(_KS_BLOCK* block)
 {
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return pending_.front().done; });
+    std::unique_lock<std::mutex> hold(lock_, std::defer_lock);
+    if (count_ != 0) {
+        hold.lock();
+        changed_.wait(hold, [this] { return pending_.front().done; });
+    }
     *block = pending_.front().block;
     const unsigned long rc = pending_.front().result;
     pending_.pop_front();

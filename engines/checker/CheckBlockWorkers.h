@@ -4,8 +4,11 @@
 // own, and the checker takes the results back in the order it queued the blocks.
 // So the first damaged block in the walk's order is the one reported, and the
 // progress moves block by block as before, whatever the worker count.
-// With no workers the blocks are checked on the caller's thread, through the
-// caller's image object, by the same code.
+// Asked for one worker (or none) the blocks are checked on the caller's thread,
+// through the caller's image object, by the same code: a single worker would only
+// add a hand-off and a wake-up per block to the walk it waits for.
+// A block is read through the container's ReadBlock, which checks its CRC-64 before
+// it hands the bytes out; nothing here checks it again.
 #pragma once
 
 #include <condition_variable>
@@ -44,14 +47,15 @@ public:
 
     // Starts count workers on opening and waits until each has its file and
     // volume open; the first failure of one to open, after every started worker
-    // has ended. count 0 checks on the caller's thread through image, which
+    // has ended. count 0 or 1 checks on the caller's thread through image, which
     // must have the file and its volume open.
     unsigned long Start(const Opening& opening, unsigned count, IKSCofran* image);
 
     // Whether another block may be queued now.
     bool HasRoom() const;
     bool HasPending() const { return !pending_.empty(); }
-    // Queues a block (checked at once when there are no workers).
+    // Queues a block (checked at once on the caller's thread when there are no
+    // workers).
     unsigned long Queue(const _KS_BLOCK& block);
     // Waits for the oldest queued block and takes it off: 0 when it is sound, else
     // the failure of its read or kind 0x00C when its bytes do not match its CRC-64.
@@ -61,7 +65,8 @@ public:
     // joins the workers; the objects they opened are closed and released.
     void Stop();
 
-    // One block's check through an image object: the read, then the CRC-64.
+    // One block's check through an image object: its read, which fails with the
+    // container's code where the bytes do not give the block's CRC-64.
     static unsigned long CheckOne(IKSCofran* image, const _KS_BLOCK& block, const _KS_VOLUME& volume,
                                   std::vector<unsigned char>& buffer);
 

@@ -105,11 +105,12 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return names;
 }
 
-std::vector<std::string> BackUpSplitCopies(const std::string& folder, uint32_t partitionIndex)
+std::vector<std::string> BackUpSplitCopies(const std::string& folder, uint32_t partitionIndex, size_t copies,
+                                           const std::string& name)
 {
     BackupRequest request;
-    request.imagePath = Wide(folder + "/split.rvd");
-    request.partitions.assign(5, partitionIndex);
+    request.imagePath = Wide(folder + "/" + name);
+    request.partitions.assign(copies, partitionIndex);
     request.sectorBySector = 1;
     request.level = 0;
     request.splitMiB = 50;

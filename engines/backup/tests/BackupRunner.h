@@ -3,6 +3,7 @@
 // back through the container.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,10 +43,11 @@ BackupOutcome RunBackup(const BackupRequest& request);
 // The set's files in a folder, by name.
 std::vector<std::string> FilesIn(const std::string& folder);
 
-// Five copies of one partition of disk 0, stored sector by sector and uncompressed in
-// files of 50 MiB named after folder + "/split.rvd": most copies begin in one file and
-// end in the next. Returns the folder's files, by name.
-std::vector<std::string> BackUpSplitCopies(const std::string& folder, uint32_t partitionIndex);
+// Copies of one partition of disk 0 (five unless said), stored sector by sector and
+// uncompressed in files of 50 MiB named after folder + "/" + name: most copies begin
+// in one file and end in the next. Returns the folder's files, by name.
+std::vector<std::string> BackUpSplitCopies(const std::string& folder, uint32_t partitionIndex, size_t copies = 5,
+                                           const std::string& name = "split.rvd");
 
 // The container opened on a set for random reads; released by the deleter.
 struct CofranDeleter {

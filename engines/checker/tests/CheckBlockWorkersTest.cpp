@@ -1,15 +1,16 @@
 // The checker's block workers on their own: results come back in the order the
-// blocks were queued, whichever worker finishes first; a worker that cannot open
-// the image fails the start; stopping with blocks queued ends every worker.
+// blocks were queued, whichever worker finishes first; one worker or none checks on
+// the caller's thread; a worker that cannot open the image fails the start;
+// stopping with blocks queued ends every worker.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "CheckBlockWorkers.h"
-#include "CheckResult.h"
 #include "FakeCofran.h"
 
 namespace {
@@ -21,6 +22,8 @@ struct ReadOrder {
     std::condition_variable changed;
     bool secondRead = false;
     unsigned long openResult = 0;
+    std::thread::id reader; // the thread of the last read
+    int imagesMade = 0;
 };
 ReadOrder* g_order = nullptr;
 
@@ -36,6 +39,7 @@ public:
     unsigned long ReadBlock(const _KS_BLOCK* block, void*) override
     {
         std::unique_lock<std::mutex> hold(g_order->lock);
+        g_order->reader = std::this_thread::get_id();
         if (block->FirstCluster == 0) {
             g_order->changed.wait_for(hold, std::chrono::seconds(5), [] { return g_order->secondRead; });
         } else {
@@ -46,7 +50,12 @@ public:
     }
 };
 
-IKSCofran* MakeOrderedImage() { return new OrderedImage; }
+IKSCofran* MakeOrderedImage()
+{
+    std::lock_guard<std::mutex> hold(g_order->lock);
+    ++g_order->imagesMade;
+    return new OrderedImage;
+}
 
 struct BlockWorkersTest : ::testing::Test {
     ReadOrder order;
@@ -86,17 +95,27 @@ TEST_F(BlockWorkersTest, TheOldestBlockIsReportedFirst)
     }
 }
 
-TEST_F(BlockWorkersTest, WithoutWorkersTheCallersImageChecksAtOnce)
+// One worker would only hand each block to a thread and wait for it: one worker, as
+// none, checks each block at once on the caller's thread through the caller's image.
+TEST_F(BlockWorkersTest, OneWorkerOrNoneChecksOnTheCallersThread)
 {
-    OrderedImage image;
-    order.secondRead = true; // nothing to wait for on one thread
-    CheckBlockWorkers w;
-    ASSERT_EQ(0u, w.Start(opening, 0, &image));
-    EXPECT_TRUE(w.HasRoom());
-    ASSERT_EQ(0u, w.Queue(Block(3)));
-    EXPECT_FALSE(w.HasRoom()) << "one block at a time";
-    _KS_BLOCK taken;
-    EXPECT_EQ(BlockFailure(3), w.TakeOldest(&taken));
+    for (unsigned workers : {0u, 1u}) {
+        SCOPED_TRACE(workers);
+        OrderedImage image;
+        order.secondRead = true; // nothing to wait for on one thread
+        order.imagesMade = 0;
+        order.reader = std::thread::id();
+        CheckBlockWorkers w;
+        ASSERT_EQ(0u, w.Start(opening, workers, &image));
+        EXPECT_EQ(0, order.imagesMade) << "no image opened for a worker";
+        EXPECT_TRUE(w.HasRoom());
+        ASSERT_EQ(0u, w.Queue(Block(3)));
+        EXPECT_EQ(std::this_thread::get_id(), order.reader);
+        EXPECT_FALSE(w.HasRoom()) << "one block at a time";
+        _KS_BLOCK taken;
+        EXPECT_EQ(BlockFailure(3), w.TakeOldest(&taken));
+        EXPECT_EQ(3u, taken.FirstCluster);
+    }
 }
 
 TEST_F(BlockWorkersTest, AWorkerThatCannotOpenFailsTheStart)
@@ -119,14 +138,17 @@ TEST_F(BlockWorkersTest, StoppingWithBlocksQueuedEndsTheWorkers)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
-// A block read whole whose bytes do not give its CRC-64 fails as damaged data.
-TEST(CheckBlockOne, ACrcMismatchIsDamagedData)
+// The container's ReadBlock checks a block's CRC-64 before it hands the bytes out
+// (damage is its kind 0x00C): a worker takes its answer as it is and computes no
+// CRC-64 again, so bytes the container passed are never checked twice.
+TEST(CheckBlockOne, TheContainersReadIsTheOneCheck)
 {
     struct ZeroImage : FakeCofran {
+        unsigned long answer = 0;
         unsigned long ReadBlock(const _KS_BLOCK*, void* buffer) override
         {
             std::memset(buffer, 0, 4096);
-            return 0;
+            return answer;
         }
     } image;
     _KS_VOLUME volume = FakeVolume(0, 100, 0);
@@ -135,9 +157,12 @@ TEST(CheckBlockOne, ACrcMismatchIsDamagedData)
     _KS_BLOCK block;
     std::memset(&block, 0, sizeof block);
     block.CountSize = 1;
+    block.Crc = 0x1234; // not the CRC-64 of the zeros read
     std::vector<unsigned char> buffer;
-    EXPECT_EQ(CheckResult::BlockCrcMismatch, CheckBlockWorkers::CheckOne(&image, block, volume, buffer));
+    EXPECT_EQ(0u, CheckBlockWorkers::CheckOne(&image, block, volume, buffer));
     EXPECT_EQ(4096u, buffer.size()) << "the buffer is the block's size";
+    image.answer = KSMakeResult(0x51, KS_MODULE_CONTAINER, 0x00C);
+    EXPECT_EQ(image.answer, CheckBlockWorkers::CheckOne(&image, block, volume, buffer));
 }
 
 } // namespace
