@@ -14,12 +14,17 @@ namespace {
 
 enum { kColIcon, kColDrive, kColCapacity, kColModel, kColInterface, kColDisk, kColCount };
 
-void AddTextColumn(GtkWidget* list, const char* title, int column, int width)
+// A fixed-width text column; an expanding one takes the width the others leave, and
+// ends a text longer than that with "...".
+void AddTextColumn(GtkWidget* list, const char* title, int column, int width, bool expand = false)
 {
     GtkCellRenderer* text = gtk_cell_renderer_text_new();
+    if (expand)
+        g_object_set(text, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
     GtkTreeViewColumn* c = gtk_tree_view_column_new_with_attributes(title, text, "text", column, nullptr);
     gtk_tree_view_column_set_sizing(c, GTK_TREE_VIEW_COLUMN_FIXED);
     gtk_tree_view_column_set_fixed_width(c, width);
+    gtk_tree_view_column_set_expand(c, expand ? TRUE : FALSE);
     gtk_tree_view_column_set_resizable(c, TRUE);
     gtk_tree_view_column_set_clickable(c, TRUE);
     gtk_tree_view_append_column(GTK_TREE_VIEW(list), c);
@@ -51,8 +56,9 @@ CSelectTargetDiskPage::CSelectTargetDiskPage(IWizard* wizard)
     gtk_tree_view_column_set_fixed_width(drive, 110);
     gtk_tree_view_append_column(GTK_TREE_VIEW(m_list), drive);
     AddTextColumn(m_list, "Capacity", kColCapacity, 110);
-    AddTextColumn(m_list, "Model", kColModel, 190);
-    AddTextColumn(m_list, "Interface", kColInterface, 130);
+    // The model names the disk ("Disk image demo-disk-0.img"): it gets the list's spare width.
+    AddTextColumn(m_list, "Model", kColModel, 190, true);
+    AddTextColumn(m_list, "Interface", kColInterface, 110);
     g_signal_connect(m_list, "cursor-changed", G_CALLBACK(RowChangedCallBack), this);
 
     GtkWidget* scrolled = m_scroll->GetScrollBarWidget();

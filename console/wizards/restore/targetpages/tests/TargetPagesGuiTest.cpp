@@ -107,6 +107,19 @@ TEST_F(TargetPagesGui, TargetDiskPageListsTheDisks)
     EXPECT_TRUE(wizard.nextEnabled) << "a 100-cylinder disk takes the image";
     SavePagePicture(window, "restore-target-disk-page.png");
 
+    // The model column holds a disk image's whole name beside the other columns.
+    GtkWidget* view = page.GetListView();
+    GtkTreeViewColumn* modelColumn = gtk_tree_view_get_column(GTK_TREE_VIEW(view), 2);
+    PangoLayout* name = gtk_widget_create_pango_layout(view, "Disk image demo-disk-0.img");
+    int nameWidth = 0, nameHeight = 0;
+    pango_layout_get_pixel_size(name, &nameWidth, &nameHeight);
+    g_object_unref(name);
+    EXPECT_GE(gtk_tree_view_column_get_width(modelColumn), nameWidth + 12);
+    int total = 0;
+    for (int c = 0; c < 4; ++c)
+        total += gtk_tree_view_column_get_width(gtk_tree_view_get_column(GTK_TREE_VIEW(view), c));
+    EXPECT_LE(total, view->allocation.width) << "no column beyond the list's right edge";
+
     // The two strips are drawn inside their own windows, where the user sees them: the
     // legend's band in its colour with the legend picture on it, the title's text.
     PixelSnapshot legend = PixelSnapshot::OfWidget(page.GetLegendStrip());
