@@ -1,5 +1,7 @@
 #include "CTargetDiskPageLogic.h"
 
+#include <algorithm>
+
 #include "DiscMountPath.h"
 #include "ITasque.h"
 #include "IWizard.h"
@@ -51,19 +53,33 @@ TargetDiskFacts CTargetDiskPageLogic::ReadDisk(int index)
     TagRestoreInfo* info = wizard_->GetParam();
     facts.record = DiskRecord(index);
     facts.offline = IsOfflineDisk(index, info->pTasque);
+    // The set's partitions not found on the disk where they were, by first sector and type id.
+    std::vector<const _KS_VOLUME*> missing;
+    for (const _KS_VOLUME* v : info->volumes)
+        if (v != nullptr)
+            missing.push_back(v);
+    const bool setHasPartitions = !missing.empty();
     IManagerItem* disk = nullptr;
     if (info->pTasque != nullptr && info->pTasque->GetDiskItem(static_cast<uint8_t>(index), &disk) == 0) {
         if (auto* manager = QueryItem<IPartitionManager>(disk)) {
             if (IIterator* it = manager->CreateIterator()) {
                 while (IManagerItem* item = it->Next()) {
                     auto* entry = QueryItem<IPartitionEntry>(item);
-                    if (entry != nullptr && entry->GetPartitionType() != 0)
-                        facts.hasUsedPartition = true;
+                    if (entry == nullptr || entry->GetPartitionType() == 0)
+                        continue;
+                    facts.hasUsedPartition = true;
+                    missing.erase(std::remove_if(missing.begin(), missing.end(),
+                                                 [entry](const _KS_VOLUME* v) {
+                                                     return v->PartitionStart == entry->GetStartSector() &&
+                                                            v->PartitionType == entry->GetPartitionType();
+                                                 }),
+                                  missing.end());
                 }
                 it->Release();
             }
         }
     }
+    facts.holdsSetPartitions = setHasPartitions && missing.empty();
     int imageDisk = -1;
     if (GetSelfPartition(info->szImagePath, imageDisk) != nullptr)
         facts.imageDiskIndex = imageDisk;
@@ -98,13 +114,14 @@ int CTargetDiskPageLogic::InitPage()
     }
     if (info->nLastPage == RESTORE_PAGE_IMAGE_PARTITION) {
         wizard_->SetBtnNextText("_Next");
-        // The first disk that is there; a missing one is never chosen.
+        // The first disk that is there and does not hold the set being restored (a
+        // newcomer pressing Next must not overwrite the set, nor the disk it was made
+        // of); a missing one is never chosen. With no such disk none is chosen.
         const int count = DiskCount();
-        int first = 0;
-        while (first < count && !DiskPresent(first))
-            ++first;
-        if (count > 0 && first == count)
-            first = -1;
+        int first = -1;
+        for (int d = 0; d < count && first < 0; ++d)
+            if (DiskPresent(d) && !CTargetDiskChoice::HoldsTheSet(d, ReadDisk(d)))
+                first = d;
         RowChanged(first);
         return first;
     }
