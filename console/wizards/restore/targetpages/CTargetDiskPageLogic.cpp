@@ -1,7 +1,5 @@
 #include "CTargetDiskPageLogic.h"
 
-#include <algorithm>
-
 #include "DiscMountPath.h"
 #include "ITasque.h"
 #include "IWizard.h"
@@ -10,6 +8,7 @@
 #include "PartitionRules.h"
 #include "RecoveryEnv.h"
 #include "RestorePagePosition.h"
+#include "SourceDiskMatch.h"
 #include "TagRestoreInfo.h"
 #include "vessmar/IDiskEntry.h"
 #include "vessmar/IDiskGeometry.h"
@@ -53,12 +52,7 @@ TargetDiskFacts CTargetDiskPageLogic::ReadDisk(int index)
     TagRestoreInfo* info = wizard_->GetParam();
     facts.record = DiskRecord(index);
     facts.offline = IsOfflineDisk(index, info->pTasque);
-    // The set's partitions not found on the disk where they were, by first sector and type id.
-    std::vector<const _KS_VOLUME*> missing;
-    for (const _KS_VOLUME* v : info->volumes)
-        if (v != nullptr)
-            missing.push_back(v);
-    const bool setHasPartitions = !missing.empty();
+    std::vector<LivePartitionPlace> places;
     IManagerItem* disk = nullptr;
     if (info->pTasque != nullptr && info->pTasque->GetDiskItem(static_cast<uint8_t>(index), &disk) == 0) {
         if (auto* manager = QueryItem<IPartitionManager>(disk)) {
@@ -68,18 +62,17 @@ TargetDiskFacts CTargetDiskPageLogic::ReadDisk(int index)
                     if (entry == nullptr || entry->GetPartitionType() == 0)
                         continue;
                     facts.hasUsedPartition = true;
-                    missing.erase(std::remove_if(missing.begin(), missing.end(),
-                                                 [entry](const _KS_VOLUME* v) {
-                                                     return v->PartitionStart == entry->GetStartSector() &&
-                                                            v->PartitionType == entry->GetPartitionType();
-                                                 }),
-                                  missing.end());
+                    places.push_back({entry->GetStartSector(), entry->GetPartitionType()});
                 }
                 it->Release();
             }
         }
     }
-    facts.holdsSetPartitions = setHasPartitions && missing.empty();
+    std::vector<const _KS_VOLUME*> volumes;
+    for (const _KS_VOLUME* v : info->volumes)
+        if (v != nullptr)
+            volumes.push_back(v);
+    facts.holdsSetPartitions = VolumesLieOnDisk(volumes, places);
     int imageDisk = -1;
     if (GetSelfPartition(info->szImagePath, imageDisk) != nullptr)
         facts.imageDiskIndex = imageDisk;
