@@ -111,6 +111,9 @@ cp platform/recovery/mnt/* "$env_root/mnt/"
 for file in "$demo/sets/"*; do
   ln -sfn "$file" "$env_root/mnt/P1/$(basename "$file")"
 done
+# P1 is a folder, not a mount: the environment's volume list names it with its label
+# all the same, as the scripts list the volumes they mount.
+printf '%s on %s type none (ro) [DEMO SETS]\n' demo-sets "$env_root/mnt/P1" >"$env_root/mnt/volinfo.given"
 
 export RVD_DISK_IMAGES RVD_ENV_ROOT
 RVD_DISK_IMAGES=$(IFS=:; echo "${images[*]}")

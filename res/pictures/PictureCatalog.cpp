@@ -12,6 +12,10 @@ using namespace look;
 
 namespace {
 
+// The start page's operation buttons: three of them above each other, with the menu
+// bar, tool bar, logo and status bar, fit a 600-pixel screen.
+constexpr int kStartCardHeight = 96;
+
 struct Operation {
     const char* name; // as in the file names
     const char* label;
@@ -131,8 +135,8 @@ void StartCard(cairo_t* cr, int w, int h, const Operation& op, State s)
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     const double dx = s == State::Press ? 2 : 0;
-    DrawGlyph(cr, op.glyph, w / 2.0 + dx, h * 0.42 + dx, h * 0.5, s);
-    TextCentred(cr, op.label, w / 2.0 + dx, h - 18 + dx, 16, s == State::Disable ? kGrey : kNavy, true);
+    DrawGlyph(cr, op.glyph, w / 2.0 + dx, h * 0.38 + dx, h * 0.46, s);
+    TextCentred(cr, op.label, w / 2.0 + dx, h - 14 + dx, 16, s == State::Disable ? kGrey : kNavy, true);
 }
 
 void Banner(cairo_t* cr, int w, int h, Colour top, Colour bottom)
@@ -337,9 +341,9 @@ std::vector<PictureEntry> Build()
     // Main window: start page cards, logos, the link at the end of the menu bar.
     for (const Operation* op : {&kOperations[4], &kOperations[5], &kOperations[6]})
         for (const StateName& st : clickStates)
-            add(std::string(op->name) + "_" + st.suffix + ".png", 180, 140,
+            add(std::string(op->name) + "_" + st.suffix + ".png", 180, kStartCardHeight,
                 [=](cairo_t* cr, int w, int h) { StartCard(cr, w, h, *op, st.state); });
-    add("backup_disable.png", 180, 140,
+    add("backup_disable.png", 180, kStartCardHeight,
         [](cairo_t* cr, int w, int h) { StartCard(cr, w, h, kOperations[4], State::Disable); });
     add("mainlog.png", 420, 90, [](cairo_t* cr, int w, int h) {
         DrawGlyph(cr, Glyph::App, 45, h / 2.0, 64);
@@ -373,7 +377,8 @@ std::vector<PictureEntry> Build()
     add("wizard_head_bg_new.png", 640, 72, [](cairo_t* cr, int w, int h) { Banner(cr, w, h, kBlue, kNavy); });
     glyph("restore-wizard.png", 64, Glyph::Restore);
     glyph("chkimg_dlg_head.png", 64, Glyph::Check);
-    glyph("second-clonedisk-icon.png", 64, Glyph::Clone);
+    // Drawn 5 pixels below the top of the clone wizard's 58-pixel title band: whole there.
+    glyph("second-clonedisk-icon.png", 48, Glyph::Clone);
     add("second-left-bg-restore.png", 164, 378,
         [](cairo_t* cr, int w, int h) { LeftPicture(cr, w, h, Glyph::Restore); });
     add("second-left-bg-checkimage.png", 164, 378,

@@ -65,11 +65,16 @@ TEST(RunConsoleDemo, ThePreparedRootShowsTheDemoSetAndKeepsItThroughTheCleanUp)
         listed = listed || (entry.name == "DEMO.RVD" && !entry.folder);
     EXPECT_TRUE(listed);
     EXPECT_NE(out.find(std::string(RVD_BUILD_DIR) + "/demo/demo-disk-1.img"), std::string::npos) << out;
-    // What a wizard runs on its way in and out leaves the set where it is.
-    for (const char* script : {"mwp", "umnt", "umwp"}) {
+    // What a wizard runs on its way in and out leaves the set where it is, and the
+    // volume keeps its label in the list the browser names volumes by (the clean-up
+    // drops the list; the next way in writes it again).
+    for (const char* script : {"mwp", "umnt", "umwp", "mwp"}) {
         CommandOutput("RVD_ENV_ROOT='" + root + "' sh '" + root + "/mnt/" + script + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << script;
         EXPECT_TRUE(IsFile(root + "/mnt/P1/DEMO.RVD")) << "after " << script;
+        if (std::string(script) != "umwp") {
+            EXPECT_EQ(MountLabel(root + "/mnt/volinfo", root + "/mnt/P1"), "[DEMO SETS]") << "after " << script;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "DiskMapDrawing.h"
 #include "ImageRowPlan.h"
+#include "LiveDiskShapes.h"
 
 COneDiskPanel::~COneDiskPanel()
 {
@@ -43,7 +44,8 @@ void COneDiskPanel::InitOneDiskPanel(unsigned long long disk, int width)
 void COneDiskPanel::InitOneImagePanel(ITasque* command, _KS_VOLUME* records, int count, int disk, int width)
 {
     m_header.reset(new CPanelHeader);
-    m_header->InitImageHeader(static_cast<unsigned long long>(disk), ImageRowSectors(records, count, disk));
+    m_header->InitImageHeader(static_cast<unsigned long long>(disk),
+                              ImageDiskHeaderSectors(records, count, disk, ReadLiveDiskShapes(command)));
     m_bady.reset(new CPanelBady);
     m_bady->InitImagePanelBady(command, records, count, disk, width);
     Assemble(true);

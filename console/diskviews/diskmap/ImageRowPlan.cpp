@@ -1,5 +1,6 @@
 #include "ImageRowPlan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -73,6 +74,26 @@ unsigned long long ImageRowSectors(const _KS_VOLUME* records, int count, int dis
         if (OnImageDisk(records[i], disk))
             sum += records[i].TotalSectors;
     return sum;
+}
+
+unsigned long long ImageDiskHeaderSectors(const _KS_VOLUME* records, int count, int disk,
+                                          const std::vector<LiveDiskShape>& liveDisks)
+{
+    std::vector<const _KS_VOLUME*> volumes;
+    unsigned long long end = 0;
+    for (int i = 0; i < count; ++i)
+        if (OnImageDisk(records[i], disk)) {
+            volumes.push_back(&records[i]);
+            end = std::max<unsigned long long>(end, records[i].PartitionStart + records[i].TotalSectors);
+        }
+    // The live disk of the same number only: another disk with a partition at the same
+    // place (sector 2048 is common) is no sign of being the source.
+    if (disk >= 0 && static_cast<size_t>(disk) < liveDisks.size()) {
+        const LiveDiskShape& live = liveDisks[static_cast<size_t>(disk)];
+        if (live.totalSectors >= end && VolumesLieOnDisk(volumes, live.partitions))
+            return live.totalSectors;
+    }
+    return end;
 }
 
 __PARTITION_INFO_CMD ImageVolumeRecord(const _KS_VOLUME& volume)

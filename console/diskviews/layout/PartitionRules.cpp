@@ -31,6 +31,20 @@ bool IsSurportPartitionType(int type)
     }
 }
 
+bool IsFat32TypeId(unsigned type)
+{
+    return type == 0x0B || type == 0x0C || type == 0x1B || type == 0x1C;
+}
+
+unsigned SourceTypeIdToKeep(unsigned plannedKind, unsigned sourceType)
+{
+    if (plannedKind >= FILE_SYSTEM_OTHER && plannedKind <= FILE_SYSTEM_FOREIGN10)
+        return sourceType;
+    if (plannedKind == FILE_SYSTEM_FAT32 && IsFat32TypeId(sourceType))
+        return sourceType;
+    return 0;
+}
+
 std::string GetFileSystem(enumFILE_SYSTEM_TYPE fs, int partitionType)
 {
     switch (static_cast<int>(fs)) {

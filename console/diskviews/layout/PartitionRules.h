@@ -27,6 +27,14 @@ struct FatClusterWindow {
 FatClusterWindow FatClusterCountWindow(enumFILE_SYSTEM_TYPE fs);
 
 bool IsSurportPartitionType(int type);
+// The FAT32 table type ids: 0x0B, 0x0C (LBA) and their hidden forms 0x1B, 0x1C.
+bool IsFat32TypeId(unsigned type);
+// The type id a partition made for a restored or cloned volume takes from its source:
+// the source's own where it still names the planned file system (a FAT32 volume keeps
+// 0x0C as well as 0x0B, which the boot code of its system may look for) or where the
+// device manager cannot choose one (kinds 7 to 10); 0 where the device manager's id
+// for the planned file system serves.
+unsigned SourceTypeIdToKeep(unsigned plannedKind, unsigned sourceType);
 std::string GetFileSystem(enumFILE_SYSTEM_TYPE fs, int partitionType);
 enumFILE_SYSTEM_TYPE GetFileSysTypeFromVoltype(unsigned short volumeType);
 long GetMatchingClusterSize(long wanted);

@@ -13,6 +13,31 @@ int ModelColumnOf(GtkTreeViewColumn* column)
     return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(column), kModelColumnKey)) - 1;
 }
 
+// Where a partition row's text starts in its cell: after the first column's check
+// picture, after the second column's type swatch (as wide as the row is high), else
+// after a small margin; and the margin it keeps at its right end.
+constexpr int kFirstColumnTextLeft = 40;
+constexpr int kSwatchRoom = 24;
+constexpr int kTextLeft = 2;
+constexpr int kTextRight = 8;
+
+int TextLeftOfColumn(int index)
+{
+    return index == 0 ? kFirstColumnTextLeft : index == 1 ? kSwatchRoom : kTextLeft;
+}
+
+// The pixel width of a list text in the lists' own font.
+int ListTextWidth(const std::string& text)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    int width = 0, height = 0;
+    ListTextSize(cr, text.c_str(), 12, false, width, height);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return width;
+}
+
 } // namespace
 
 CListBase::CListBase()
@@ -28,8 +53,10 @@ CListBase::~CListBase()
     DisconnectFromView();
     if (m_treeView != nullptr)
         g_object_remove_weak_pointer(G_OBJECT(m_treeView), reinterpret_cast<gpointer*>(&m_treeView));
-    if (m_store != nullptr)
+    if (m_store != nullptr) {
+        g_signal_handlers_disconnect_matched(m_store, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
         g_object_unref(m_store);
+    }
 }
 
 void CListBase::AppendColumn(const char* title, int modelColumn, float xalign, float alignment, int width, int)
@@ -46,7 +73,22 @@ void CListBase::AppendColumn(const char* title, int modelColumn, float xalign, f
     gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
     gtk_tree_view_column_set_fixed_width(column, width);
     g_object_set_data(G_OBJECT(column), kModelColumnKey, GINT_TO_POINTER(modelColumn + 1));
-    gtk_tree_view_append_column(GTK_TREE_VIEW(m_treeView), column);
+    const int index = static_cast<int>(gtk_tree_view_append_column(GTK_TREE_VIEW(m_treeView), column)) - 1;
+    // The rows filled before the column came.
+    struct Fit {
+        CListBase* list;
+        GtkTreeViewColumn* column;
+        int index;
+    } fit{this, column, index};
+    gtk_tree_model_foreach(
+        Model(),
+        [](GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer data) -> gboolean {
+            const Fit* f = static_cast<const Fit*>(data);
+            if (gtk_tree_path_get_depth(path) >= 2)
+                f->list->FitColumnToRow(f->column, f->index, iter);
+            return FALSE;
+        },
+        &fit);
     // The header window's own expose is finished by the view before the list could draw
     // on it; each header button's expose is the list's turn to paint the cell.
     if (column->button != nullptr) {
@@ -89,9 +131,13 @@ void CListBase::InstallTreeView(GtkTreeStore* store, int heightColumn)
         m_treeView = nullptr;
     }
     m_scrollBack.Clear();
-    if (m_store != nullptr)
+    if (m_store != nullptr) {
+        g_signal_handlers_disconnect_matched(m_store, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
         g_object_unref(m_store);
+    }
     m_store = store;
+    // Rows filled or changed later widen the columns their texts need.
+    g_signal_connect(m_store, "row-changed", G_CALLBACK(RowChangedThunk), this);
     m_heightColumn = heightColumn;
     m_treeView = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
     g_object_add_weak_pointer(G_OBJECT(m_treeView), reinterpret_cast<gpointer*>(&m_treeView));
@@ -298,6 +344,32 @@ bool CListBase::RowExpanded(GtkTreeIter* iter) const
     return expanded;
 }
 
+void CListBase::FitColumnToRow(GtkTreeViewColumn* column, int index, GtkTreeIter* iter)
+{
+    const int modelColumn = ModelColumnOf(column);
+    if (modelColumn < 0)
+        return;
+    const std::string text = TextAt(iter, modelColumn);
+    if (text.empty())
+        return;
+    const int needed = TextLeftOfColumn(index) + ListTextWidth(text) + kTextRight;
+    if (needed > gtk_tree_view_column_get_fixed_width(column))
+        gtk_tree_view_column_set_fixed_width(column, needed);
+}
+
+void CListBase::RowChangedThunk(GtkTreeModel*, GtkTreePath* path, GtkTreeIter* iter, gpointer self)
+{
+    auto* list = static_cast<CListBase*>(self);
+    if (list->m_treeView == nullptr || gtk_tree_path_get_depth(path) < 2)
+        return;
+    GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(list->m_treeView));
+    int index = 0;
+    // Every column but the last, which only fills the rest of the row.
+    for (GList* c = columns; c != nullptr && c->next != nullptr; c = c->next, ++index)
+        list->FitColumnToRow(GTK_TREE_VIEW_COLUMN(c->data), index, iter);
+    g_list_free(columns);
+}
+
 ListRect CListBase::CellArea(GtkTreeIter* iter, GtkTreeViewColumn* column) const
 {
     GtkTreePath* path = gtk_tree_model_get_path(Model(), iter);
@@ -322,8 +394,14 @@ void CListBase::DrawChildCells(cairo_t* cr, GtkTreeIter* iter, const CellLook& l
             rect.h = look.forcedHeight;
         const int modelColumn = ModelColumnOf(column);
         std::string text = modelColumn >= 0 ? TextAt(iter, modelColumn) : std::string();
-        if (index == 0 && look.cutFirstColumn && !ListCutDisplayText(text, rect.w, text))
-            continue; // without the text module the cell is left as the toolkit drew it
+        if (index == 0 && look.cutFirstColumn) {
+            // Only a text that does not fit after the check picture is cut, to the room
+            // it has there.
+            const bool fits = ListTextWidth(text) + kFirstColumnTextLeft + kTextRight <= rect.w;
+            const int room = fits ? 12 * static_cast<int>(text.size() + 1) : rect.w - kFirstColumnTextLeft;
+            if (!ListCutDisplayText(text, room, text))
+                continue; // without the text module the cell is left as the toolkit drew it
+        }
         cairo_save(cr);
         cairo_rectangle(cr, rect.x, rect.y, rect.w, rect.h);
         cairo_clip(cr);
@@ -334,7 +412,7 @@ void CListBase::DrawChildCells(cairo_t* cr, GtkTreeIter* iter, const CellLook& l
         const double baseline = rect.y + rect.h / 2.0 + th / 2.0;
         double x;
         if (index == 0) {
-            x = ListTextX(rect.x + 40, rect.w, tw, alignment);
+            x = ListTextX(rect.x + kFirstColumnTextLeft, rect.w, tw, alignment);
             if (look.drawCheck)
                 DrawCheckPicture(cr, look.checked, look.selected, rect.x + 22, rect.y + 2);
         } else if (index == 1 && look.swatch) {

@@ -32,7 +32,9 @@ public:
 
     // A fixed-width, resizable, not clickable text column showing modelColumn, its rows
     // as high as the store's height column says. xalign goes to the renderer and
-    // alignment to the column; the last argument is not used.
+    // alignment to the column; the last argument is not used. The column grows past
+    // width wherever a partition row's text needs more room (rows filled before and
+    // after it is appended), so that no text is cut.
     void AppendColumn(const char* title, int modelColumn, float xalign, float alignment, int width, int unused);
 
     // Queues a redraw of the tree view.
@@ -109,6 +111,9 @@ private:
     void DisconnectFromView();
     static gboolean HeaderThunk(GtkWidget* button, GdkEventExpose* event, gpointer self);
     ListRect CellArea(GtkTreeIter* iter, GtkTreeViewColumn* column) const;
+    // Widens the column at position index of the view to hold the partition row's text.
+    void FitColumnToRow(GtkTreeViewColumn* column, int index, GtkTreeIter* iter);
+    static void RowChangedThunk(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iter, gpointer self);
 
     CScrollBar m_scroll;
     GtkWidget* m_treeView = nullptr;

@@ -1,5 +1,7 @@
 #include "CMainWnd.h"
 
+#include <algorithm>
+
 #include "CHelpViewerLauncher.h"
 #include "COperationLauncher.h"
 #include "DrawPrimitives.h"
@@ -58,7 +60,11 @@ void CMainWnd::InitMainWnd()
     }
     gtk_window_set_title(window, kTitle);
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_window_set_default_size(window, kDefaultWidth, kDefaultHeight);
+    // Never larger than the screen less the window manager's frame and title bar: on
+    // an 800 x 600 screen the window, and the wizards centred on it, stay whole.
+    GdkScreen* screen = gtk_window_get_screen(window);
+    gtk_window_set_default_size(window, std::min(kDefaultWidth, gdk_screen_get_width(screen) - kFrameRoomWidth),
+                                std::min(kDefaultHeight, gdk_screen_get_height(screen) - kFrameRoomHeight));
     const GdkColor white = {0, 0xFFFF, 0xFFFF, 0xFFFF};
     gtk_widget_modify_bg(m_window, GTK_STATE_NORMAL, &white);
     m_sideBar.SetParent(m_window);
@@ -84,7 +90,9 @@ void CMainWnd::InitMainSroWnd()
         gtk_box_pack_start(GTK_BOX(rows[i]), buttons[i]->GetBtnWidget(), FALSE, FALSE, 24);
     }
     GtkWidget* top = gtk_hbox_new(FALSE, 0);
-    gtk_widget_set_size_request(top, -1, 130);
+    // Room for the logo (90 pixels high) above the buttons; with the buttons' 96
+    // pixels the whole window fits an 800 x 600 screen with a title bar.
+    gtk_widget_set_size_request(top, -1, kTopSpace);
     gtk_box_pack_start(GTK_BOX(m_startPageVbox), top, FALSE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(m_startPageVbox), rows[kStartBackup], FALSE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(m_startPageVbox), rows[kStartRestore], FALSE, TRUE, 10);

@@ -28,6 +28,7 @@ public:
     void SetMainWindowStatusText(const char* text) override;
 
     GtkWidget* GetWindow() const { return m_window; }
+    GtkWidget* GetStatusBar() const { return m_statusBar; }
     const char* GetStatusText() const;
     CMenuBarPlus& MenuBar() { return m_menuBar; }
     CToolBarPlus& ToolBar() { return m_toolBar; }
@@ -41,6 +42,11 @@ public:
     static constexpr guint kHelpKey = 0xFFBE; // F1
     static constexpr int kDefaultWidth = 850;
     static constexpr int kDefaultHeight = 600;
+    // What a window manager's frame and title bar take of the screen.
+    static constexpr int kFrameRoomWidth = 16;
+    static constexpr int kFrameRoomHeight = 40;
+    // The start page's space above its three buttons.
+    static constexpr int kTopSpace = 100;
 
     static gboolean OnWndDestroyed(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer self);

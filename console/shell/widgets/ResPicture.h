@@ -5,3 +5,6 @@
 #include <cairo.h>
 
 bool PaintResPicture(cairo_t* cr, const char* path, double x, double y);
+// The picture repeated side by side from x across width pixels (a band's background
+// on a window wider than the picture).
+bool PaintResPictureAcross(cairo_t* cr, const char* path, double x, double y, double width);

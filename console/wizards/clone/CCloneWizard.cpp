@@ -36,8 +36,11 @@ CCloneWizard::~CCloneWizard()
 
 void CCloneWizard::InitWindow()
 {
-    gtk_box_pack_start(GTK_BOX(m_box), m_header.GetWizardHeaderInterface(), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(m_box), m_frame, TRUE, TRUE, 0);
+    GtkWidget* pageArea = gtk_vbox_new(FALSE, 0);
+    gtk_widget_set_size_request(pageArea, kPageAreaWidth, kPageAreaHeight);
+    gtk_box_pack_start(GTK_BOX(pageArea), m_header.GetWizardHeaderInterface(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(pageArea), m_frame, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(m_box), pageArea, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(m_box), m_separator, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(m_box), m_footer.GetWizardFooterInterface(), FALSE, FALSE, 5);
     m_history.Reset(CLONE_PAGE_SOURCE_SELECT);

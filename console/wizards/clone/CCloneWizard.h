@@ -72,6 +72,11 @@ private:
     static gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self);
     static void OnResponse(GtkDialog* dialog, gint, gpointer);
 
+    // The header and the page share one area of one size on every page, so the
+    // window keeps its size: the disk pages' 662 x 352 under the 58-pixel header,
+    // the progress page's 424 pixels where it hides the header.
+    static constexpr int kPageAreaWidth = 662;
+    static constexpr int kPageAreaHeight = 424;
     GtkWidget* m_box = nullptr;
     GtkWidget* m_frame = nullptr;
     CloneWizardHistory m_history;

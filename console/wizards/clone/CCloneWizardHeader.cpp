@@ -61,7 +61,8 @@ void CCloneWizardHeader::Draw(GtkWidget* widget)
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 49 / 255.0, 106 / 255.0, 197 / 255.0);
     cairo_paint(cr);
-    PaintResPicture(cr, "../res/wizard_head_bg_new.png", a.x, a.y);
+    // Across the whole band, however wide the window is.
+    PaintResPictureAcross(cr, "../res/wizard_head_bg_new.png", a.x, a.y, a.width);
     if (!m_picture.empty()) {
         if (m_placement)
             PaintResPicture(cr, m_picture.c_str(), a.x, a.y);

@@ -1,8 +1,10 @@
-// Every page of the restore, check and clone wizards on the screen the test program
-// runs on (1024 x 768, and 800 x 600 through RVD_TEST_SCREEN): the window lies on the
-// screen, and every button, entry, list and label of the page lies inside it, uncut
-// and on nothing else. Each page is saved as a picture under artifacts/, named after
-// the screen. The restore target pages list five disks.
+// Every page of the restore, check and clone wizards, and the main window, on the
+// screen the test program runs on (1024 x 768, and 800 x 600 through RVD_TEST_SCREEN):
+// the window lies on the screen, keeps one size across its pages (a window that grows
+// on a later page leaves its buttons below a small screen), and every button, entry,
+// list and label of the page lies inside it, uncut and on nothing else. Each page is
+// saved as a picture under artifacts/, named after the screen. The restore target
+// pages list five disks.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "CCloneWizard.h"
 #include "CChkImgWizard.h"
 #include "CHelpViewerLauncher.h"
+#include "CMainWnd.h"
 #include "CMemoryVessmar.h"
 #include "CRestoreWizardDialog.h"
 #include "CScriptedTasque.h"
@@ -61,10 +64,26 @@ std::string ScreenName()
     return std::to_string(XvfbDisplay::ScreenWidth()) + "x" + std::to_string(XvfbDisplay::ScreenHeight());
 }
 
-// Checks the window as it is now and saves its picture.
-void ExpectAllControlsShown(GtkWidget* window, const std::string& page)
+// The size a wizard's window had on its first page checked; every later page must
+// keep it.
+struct WindowSize {
+    int width = 0, height = 0;
+};
+
+// Checks the window as it is now and saves its picture. With a size, the window must
+// have the size it had on the first page checked with it.
+void ExpectAllControlsShown(GtkWidget* window, const std::string& page, WindowSize* size = nullptr)
 {
     gui_wait::Settle(150);
+    if (size != nullptr) {
+        const GtkAllocation& a = window->allocation;
+        if (size->width == 0) {
+            *size = {a.width, a.height};
+        } else if (a.width != size->width || a.height != size->height) {
+            ADD_FAILURE() << page << " on " << ScreenName() << ": the window is " << a.width << "x" << a.height
+                          << ", on the first page it was " << size->width << "x" << size->height;
+        }
+    }
     for (const std::string& fault : ControlPlacementFaults(window))
         ADD_FAILURE() << page << " on " << ScreenName() << ": " << fault;
     PixelSnapshot shot = PixelSnapshot::OfWidget(window);
@@ -281,6 +300,7 @@ TEST_F(WizardLayoutGui, EveryRestorePageShowsAllItsControls)
     auto* wizard = new CRestoreWizardDialog(nullptr, tasque, MakeRestorePage);
     BoxAnswerer boxes({"Warning", "Question"});
     int pagesSeen = 0;
+    WindowSize size;
     ModalDialogAnswerer answerer(
         [&](GtkDialog*) {
             GtkWidget* dialog = wizard->GetDlg();
@@ -289,14 +309,14 @@ TEST_F(WizardLayoutGui, EveryRestorePageShowsAllItsControls)
                 wizard->SetCurrentPage(position);
                 gui_wait::Settle();
                 EXPECT_EQ(wizard->GetCurrentPage(), position) << name;
-                ExpectAllControlsShown(dialog, "restore-" + std::to_string(position) + "-" + name);
+                ExpectAllControlsShown(dialog, "restore-" + std::to_string(position) + "-" + name, &size);
                 ++pagesSeen;
             };
             // The image page with a set chosen: its list, comment and file name rows.
             auto* imagePage = static_cast<CSelectImageFilePage*>(wizard->GetPageObject(RESTORE_PAGE_IMAGE));
             gtk_entry_set_text(GTK_ENTRY(imagePage->GetFileNameEntry()), image.c_str());
             gui_wait::Settle();
-            ExpectAllControlsShown(dialog, "restore-0-image");
+            ExpectAllControlsShown(dialog, "restore-0-image", &size);
             ++pagesSeen;
             show(RESTORE_PAGE_IMAGE_PARTITION, "image-partition");
             info->SetVolumes({&tasque->volumes[0]});
@@ -359,24 +379,25 @@ TEST_F(WizardLayoutGui, EveryCheckPageShowsAllItsControls)
     BoxAnswerer boxes({"Question", "Information"});
     auto* wizard = new CChkImgWizard(nullptr, tasque);
     int pagesSeen = 0;
+    WindowSize size;
     ModalDialogAnswerer answerer(
         [&](GtkDialog*) {
             GtkWidget* dialog = wizard->GetDlg();
-            ExpectAllControlsShown(dialog, "check-0-select-empty");
+            ExpectAllControlsShown(dialog, "check-0-select-empty", &size);
             auto* select = static_cast<CSelectVolumePage*>(wizard->GetPageObject(0));
             gtk_entry_set_text(GTK_ENTRY(select->FileNameEntry()), image.c_str());
             gui_wait::Settle();
-            ExpectAllControlsShown(dialog, "check-0-select");
+            ExpectAllControlsShown(dialog, "check-0-select", &size);
             ++pagesSeen;
             gui_events::Click(wizard->NextButton());
             gui_wait::Settle();
             EXPECT_EQ(wizard->GetCurrentPage(), 1);
-            ExpectAllControlsShown(dialog, "check-1-summary");
+            ExpectAllControlsShown(dialog, "check-1-summary", &size);
             ++pagesSeen;
             gui_events::Click(wizard->NextButton());
             gui_wait::Settle();
             EXPECT_EQ(wizard->GetCurrentPage(), 2);
-            ExpectAllControlsShown(dialog, "check-2-progress");
+            ExpectAllControlsShown(dialog, "check-2-progress", &size);
             ++pagesSeen;
             gui_wait::Until([&] { return wizard->GetDlg() == nullptr; }, 15000);
         },
@@ -459,15 +480,19 @@ TEST_F(WizardLayoutGui, EveryClonePageShowsAllItsControls)
     SetCloneVessmarOpener(FiveDiskTree);
     // The scripted run needs none of the copiers a real one loads first.
     SetCloneModuleProbe([](const char*) { return true; });
-    GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // The wizard's parent as the console gives it: the main window.
+    CMainWnd main;
+    main.ShowWnd();
+    GtkWidget* parent = main.GetWindow();
     ShowAndSettle(parent);
     const auto on = [](CLONE_WIZARD_PAGE page) {
         return CCloneWizard::Running() != nullptr && CCloneWizard::Running()->CurrentPage() == page;
     };
     const auto dialog = [] { return CCloneWizard::Running()->GetDlgWidget(); };
     const auto next = [] { return CCloneWizard::Running()->Footer().NextWidget(); };
+    WindowSize size;
     const auto check = [&](const char* name) {
-        return [&, name] { ExpectAllControlsShown(dialog(), std::string("clone-") + name); };
+        return [&, name] { ExpectAllControlsShown(dialog(), std::string("clone-") + name, &size); };
     };
     BoxAnswerer boxes({"Warning", "Cancel operation"});
     std::vector<CloneGuiStep> steps = {
@@ -488,6 +513,23 @@ TEST_F(WizardLayoutGui, EveryClonePageShowsAllItsControls)
         {"destination page", [&] { return on(CLONE_PAGE_TARGET_SELECT) && Sensitive(next()); }, check("1-destination")},
         {"next to description", [] { return true; }, [&] { gui_events::Click(next()); }},
         {"description page", [&] { return on(CLONE_PAGE_TASK_DESCRIPTION); }, check("2-description")},
+        {"the whole title band", [] { return true; },
+         [] {
+             // The band's background reaches the window's right edge, and the page's
+             // picture lies whole inside the band: the bottom row shows the band under
+             // the picture as at the band's left end, where nothing is drawn on it.
+             GtkWidget* band = CCloneWizard::Running()->Header().GetWizardHeaderInterface();
+             PixelSnapshot shot = PixelSnapshot::OfWidget(band);
+             ASSERT_TRUE(shot.Valid());
+             const int w = shot.Width(), h = shot.Height();
+             int rightDiffers = 0, underPicture = 0;
+             for (int y = 0; y < h; ++y)
+                 rightDiffers += shot.At(w - 3, y) != shot.At(5, y) ? 1 : 0;
+             for (int x = w - 100; x < w - 100 + 64 && x < w; ++x)
+                 underPicture += shot.At(x, h - 1) != shot.At(5, h - 1) ? 1 : 0;
+             EXPECT_EQ(rightDiffers, 0) << "the band's background stops short of its right end";
+             EXPECT_EQ(underPicture, 0) << "the picture is cut by the band's bottom";
+         }},
         {"next to progress", [] { return true; }, [&] { gui_events::Click(next()); }},
         {"progress page", [&] { return on(CLONE_PAGE_TASK_PROGRESS); }, check("3-progress")},
         // The scripted run ends cancelled by the engine, which a box reports before the
@@ -509,6 +551,37 @@ TEST_F(WizardLayoutGui, EveryClonePageShowsAllItsControls)
     SetCloneModuleProbe(nullptr);
     g_cloneCommands.clear();
     g_clone = nullptr;
+}
+
+// The main window as the console shows it first: on the screen with its start page's
+// three operation buttons, its side bar and its status bar.
+TEST_F(WizardLayoutGui, TheMainWindowShowsAllItsControls)
+{
+    CMainWnd main;
+    main.ShowWnd();
+    GtkWidget* window = main.GetWindow();
+    ASSERT_TRUE(ShowAndSettle(window));
+    ExpectAllControlsShown(window, "main-window");
+    int x = 0, y = 0;
+    gdk_window_get_origin(window->window, &x, &y);
+    const GtkAllocation& a = window->allocation;
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + a.width, XvfbDisplay::ScreenWidth()) << a.width << "x" << a.height;
+    EXPECT_LE(y + a.height, XvfbDisplay::ScreenHeight()) << a.width << "x" << a.height;
+    for (StartPageButtonId id : {kStartBackup, kStartRestore, kStartClone}) {
+        GtkWidget* button = main.StartPageButton(id).GetBtnWidget();
+        int bx = 0, by = 0;
+        ASSERT_TRUE(gtk_widget_translate_coordinates(button, window, 0, 0, &bx, &by));
+        EXPECT_TRUE(gtk_widget_get_mapped(button)) << id;
+        EXPECT_LE(by + button->allocation.height, a.height) << "start button " << id << " inside the window";
+        EXPECT_LE(bx + button->allocation.width, a.width) << "start button " << id << " inside the window";
+    }
+    GtkWidget* status = main.GetStatusBar();
+    int sx = 0, sy = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(status, window, 0, 0, &sx, &sy));
+    EXPECT_GE(status->allocation.height, 22);
+    EXPECT_LE(sy + status->allocation.height, a.height) << "the status bar inside the window";
 }
 
 TEST_F(WizardLayoutGui, TheConsolesDialogsShowAllTheirControls)

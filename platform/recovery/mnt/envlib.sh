@@ -57,9 +57,17 @@ env_mounted_under() {
     mount -l | gawk -v prefix="$1" '$2 == "on" && index($3, prefix) == 1 { print $3 }'
 }
 
-# "/mnt/volinfo": the mount table's lines of the volumes at "/mnt/P".
+# "/mnt/volinfo": the mount table's lines of the volumes at "/mnt/P", then the lines
+# of "/mnt/volinfo.given", in the same form: volumes that whoever prepared the
+# environment laid out at "/mnt/P" instead of mounting them (the demo's folder of
+# image sets), so that they keep their labels.
 env_write_volinfo() {
-    mount -l | gawk -v prefix="$MNT/P" '$2 == "on" && index($3, prefix) == 1' >"$MNT/volinfo.new"
+    {
+        mount -l | gawk -v prefix="$MNT/P" '$2 == "on" && index($3, prefix) == 1'
+        if [ -f "$MNT/volinfo.given" ]; then
+            cat "$MNT/volinfo.given"
+        fi
+    } >"$MNT/volinfo.new"
     mv -f "$MNT/volinfo.new" "$MNT/volinfo"
 }
 

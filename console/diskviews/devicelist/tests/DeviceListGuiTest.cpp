@@ -406,6 +406,51 @@ TEST_F(DeviceListGuiTest, RowsAreDrawnWithTheirSwatchesAndNoLogicalPartitionIsBa
     shot.SaveForInspection((artifacts + "/device-list.png").c_str());
 }
 
+// Every text of every partition row is drawn whole: its cell keeps a margin free of
+// text at its right end ("Unallocated" beside its swatch, the labels after the check
+// picture), where a cut text would run into the cell's edge.
+TEST_F(DeviceListGuiTest, EveryRowTextFitsItsCell)
+{
+    CDeviceList list(true, true, false);
+    list.SetHaveCheckBox(1);
+    list.SetTasque(tasque_.get());
+    list.InitDeviceList();
+    Show(list);
+    GtkWidget* view = list.GetDeviceListWidget();
+    gtk_widget_queue_draw(view);
+    gui_wait::Settle(80);
+    PixelSnapshot shot = PixelSnapshot::OfWidget(view);
+    ASSERT_TRUE(shot.Valid());
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+    GList* columnList = gtk_tree_view_get_columns(GTK_TREE_VIEW(view));
+    const int columns = static_cast<int>(g_list_length(columnList));
+    g_list_free(columnList);
+    int cells = 0;
+    GtkTreeIter disk;
+    for (bool d = gtk_tree_model_get_iter_first(model, &disk); d; d = gtk_tree_model_iter_next(model, &disk)) {
+        GtkTreeIter row;
+        for (bool r = gtk_tree_model_iter_children(model, &row, &disk); r; r = gtk_tree_model_iter_next(model, &row)) {
+            gchar* path = gtk_tree_model_get_string_from_iter(model, &row);
+            for (int c = 0; c + 1 < columns; ++c) {
+                const GdkRectangle cell = RowArea(view, path, c);
+                int textAtEdge = 0;
+                for (int y = cell.y + 2; y < cell.y + cell.height - 2; ++y)
+                    for (int x = cell.x + cell.width - 4; x < cell.x + cell.width; ++x) {
+                        const uint32_t p = shot.At(x, y);
+                        textAtEdge += ((p >> 16 & 0xFF) < 0x80 && (p >> 8 & 0xFF) < 0x80 && (p & 0xFF) < 0x80) ? 1 : 0;
+                    }
+                EXPECT_EQ(textAtEdge, 0) << "row " << path << " column " << c;
+                ++cells;
+            }
+            g_free(path);
+        }
+    }
+    EXPECT_GT(cells, 20);
+    std::string artifacts = RVD_ARTIFACTS_DIR;
+    CommandOutput("mkdir -p '" + artifacts + "'");
+    shot.SaveForInspection((artifacts + "/device-list-texts.png").c_str());
+}
+
 TEST_F(DeviceListGuiTest, RescanAfterADeletedPartitionKeepsNoStaleRecord)
 {
     const std::string folder = ViewsScratch("device-list-rescan");

@@ -15,6 +15,7 @@
 #include "CDiskPanel.h"
 #include "CImagePanel.h"
 #include "DiskHeaderText.h"
+#include "LiveDiskShapes.h"
 #include "GuiTest.h"
 #include "GuiWait.h"
 #include "ICensa.h"
@@ -257,15 +258,22 @@ TEST_F(DiskMapGuiTest, ImageRowsShowTheVersionsDisksWithTheirOwnSizes)
         const COneDiskPanel& row = *panel.Rows()[r];
         EXPECT_EQ(row.Bady()->Blocks().size(), rows[r].blocks);
         ExpectRowExactlyFilled(*row.Bady(), kRowWidth);
-        // The header tells the image disk's size, not the live disk's of that number.
-        EXPECT_EQ(row.Header()->Text(),
-                  DiskHeaderText(rows[r].disk + 1, ImageRowSectors(volumes, records, rows[r].disk)));
+        // Never less than the volumes the row shows.
+        EXPECT_GE(ImageDiskHeaderSectors(volumes, records, rows[r].disk, ReadLiveDiskShapes(command)),
+                  ImageRowSectors(volumes, records, rows[r].disk));
         for (const auto& block : row.Bady()->Blocks()) {
             EXPECT_FALSE(block->Look().unallocated);
             EXPECT_NE(block->Look().record.FileSystemType, 0u) << "no volume of the set is FAT12";
         }
     }
-    EXPECT_EQ(panel.Rows()[1]->Header()->Text(), "Disk 3  16MB") << "the 16 MB volume, not the 48 MB disk";
+    // The header tells the size of the disk the volumes were backed up from: the live
+    // disk 1 still holds its volumes where they were. The third disk is dynamic: its
+    // partition records do not show the 16 MB volume, so the header shows where that
+    // volume ends, the least the disk had.
+    _KS_DISK_INFO first{};
+    ASSERT_EQ(command->EnumGetDiskInfo(0, &first), 0u);
+    EXPECT_EQ(panel.Rows()[0]->Header()->Text(), DiskHeaderText(1, first.TotalSectors));
+    EXPECT_EQ(panel.Rows()[1]->Header()->Text(), "Disk 3  17MB") << "the end of the 16 MB volume";
 
     CImagePanel missing;
     EXPECT_EQ(missing.InitImagePanel(command, "/nonexistent/NONE.RVD", &versions[2], 0, kRowWidth), 0);

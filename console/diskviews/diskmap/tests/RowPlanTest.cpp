@@ -72,6 +72,34 @@ TEST(LiveRowPlan, PartitionsAddingUpToMoreThanTheDiskAreScaledToTheirSum)
     EXPECT_TRUE(PlanLiveRow(2000, {}, 630).empty());
 }
 
+// The demo's disk: a 40 MiB FAT32 and a 48 MiB NTFS partition on a 96 MiB disk. The
+// header shows the 96 MiB of the live disk that still holds both where they were; with
+// no such disk, the end of the last volume, the least the disk had.
+TEST(ImageRowPlan, TheHeaderShowsTheSourceDisksSize)
+{
+    _KS_VOLUME volumes[] = {Volume(0, 3, 81920), Volume(0, 4, 98303), Volume(1, 4, 1000)};
+    volumes[0].PartitionStart = 2048;
+    volumes[0].PartitionType = 0x0C;
+    volumes[1].PartitionStart = 83968;
+    volumes[2].PartitionStart = 2048;
+    const unsigned long long demoDisk = 96 * 2048;
+    LiveDiskShape source{demoDisk, {{2048, 0x0C}, {83968, 0x07}}};
+    LiveDiskShape other{64 * 2048, {{2048, 0x06}}};
+    EXPECT_EQ(ImageDiskHeaderSectors(volumes, 3, 0, {source, other}), demoDisk);
+    EXPECT_EQ(DiskHeaderText(1, ImageDiskHeaderSectors(volumes, 3, 0, {source, other})), "Disk 1  96MB");
+    // Only one of the partitions left, or another type id: not the source disk.
+    const unsigned long long end = 83968 + 98303;
+    EXPECT_EQ(ImageDiskHeaderSectors(volumes, 3, 0, {{demoDisk, {{2048, 0x0C}}}, other}), end);
+    EXPECT_EQ(ImageDiskHeaderSectors(volumes, 3, 0, {{demoDisk, {{2048, 0x0B}, {83968, 0x07}}}}), end);
+    EXPECT_EQ(ImageDiskHeaderSectors(volumes, 3, 0, {}), end);
+    // Only the live disk of the image disk's number counts: elsewhere a partition at the
+    // same place is common.
+    EXPECT_EQ(ImageDiskHeaderSectors(volumes, 3, 0, {other, source}), end);
+    volumes[2].PartitionType = 0x06;
+    EXPECT_EQ(ImageDiskHeaderSectors(volumes, 3, 1, {source, other}), 64u * 2048);
+    EXPECT_EQ(ImageDiskHeaderSectors(volumes, 3, 1, {source, source}), 2048u + 1000u);
+}
+
 TEST(ImageRowPlan, RowsFollowTheDisksTheVolumesCarry)
 {
     const _KS_VOLUME volumes[] = {Volume(2, 2, 32768), Volume(0, 4, 60000), Volume(0, 3, 20000), Volume(0, 2, 20000)};

@@ -8,6 +8,26 @@
 #include "layout/TagRSPartitionInfo.h"
 
 namespace {
+TEST(PartitionRulesTest, ARestoredVolumeKeepsItsSourceTypeIdWhereItStillNamesItsFileSystem)
+{
+    struct Case {
+        unsigned kind, source, kept;
+    };
+    const Case cases[] = {
+        // FAT32 keeps each of its own ids, LBA and hidden forms too.
+        {FILE_SYSTEM_FAT32, 0x0C, 0x0C}, {FILE_SYSTEM_FAT32, 0x0B, 0x0B}, {FILE_SYSTEM_FAT32, 0x1C, 0x1C},
+        {FILE_SYSTEM_FAT32, 0x1B, 0x1B},
+        // A FAT16 source grown into FAT32: the device manager's FAT32 id.
+        {FILE_SYSTEM_FAT32, 0x06, 0}, {FILE_SYSTEM_FAT32, 0x0E, 0},
+        // The device manager knows these file systems' ids.
+        {FILE_SYSTEM_FAT16, 0x0C, 0}, {FILE_SYSTEM_NTFS, 0x07, 0}, {FILE_SYSTEM_FAT12, 0x01, 0},
+        // It cannot choose these: the source's id stays whatever it is.
+        {FILE_SYSTEM_OTHER, 0x83, 0x83}, {FILE_SYSTEM_BITLOCKER, 0x07, 0x07}, {FILE_SYSTEM_FOREIGN10, 0xA5, 0xA5},
+        {FILE_SYSTEM_FOREIGN8, 0x82, 0x82}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.kept, SourceTypeIdToKeep(c.kind, c.source)) << c.kind << "/" << std::hex << c.source;
+}
+
 TEST(PartitionRulesTest, SupportedTypeIdsAndNames)
 {
     for (int id : {0x01, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x11, 0x14, 0x16, 0x17, 0x1B, 0x1C, 0x1E})

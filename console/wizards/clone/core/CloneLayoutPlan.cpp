@@ -25,6 +25,16 @@ TagRSPartitionInfo EmptyPlanned()
     return planned;
 }
 
+// A relaid FAT volume's table type id: a FAT32 one keeps its source's FAT32 id.
+uint32_t RelaidTypeId(const _KS_PARTITION_INFO& p)
+{
+    if (p.FileSystemType == FILE_SYSTEM_FAT32) {
+        const unsigned kept = SourceTypeIdToKeep(FILE_SYSTEM_FAT32, p.PartitionType);
+        return kept != 0 ? kept : kFat32TableType;
+    }
+    return p.FileSystemType == FILE_SYSTEM_FAT16 ? kFat16TableType : p.PartitionType;
+}
+
 bool IsFatFamily(uint32_t fs)
 {
     return fs == FILE_SYSTEM_FAT12 || fs == FILE_SYSTEM_FAT16 || fs == FILE_SYSTEM_FAT32;
@@ -123,9 +133,7 @@ std::vector<TagRSPartitionInfo> Relayout(const CloneLayoutInput& in, const std::
 
         planned.u8KeepSize = keepSize ? 1 : 0;
         planned.s64UseSector = used;
-        planned.u32PartitionType = p.FileSystemType == FILE_SYSTEM_FAT32   ? kFat32TableType
-                                   : p.FileSystemType == FILE_SYSTEM_FAT16 ? kFat16TableType
-                                                                           : p.PartitionType;
+        planned.u32PartitionType = RelaidTypeId(p);
         planned.u8Active = p.Flags & kCloneFlagActive;
         planned.u8SecondFlag = (p.Flags & kCloneFlagSecond) != 0 ? 1 : 0;
         a.DriveLetter = RESTORE_INFO_NO_LETTER;

@@ -2,7 +2,8 @@
 
 #include "CloneProgressTexts.h"
 
-ClonePollStep CloneProgressPoll::Step(const _KS_PROGRESS_INFO& progress, const std::vector<_RESTORE_INFO>& sourceItems)
+ClonePollStep CloneProgressPoll::Step(const _KS_PROGRESS_INFO& progress, const std::vector<_RESTORE_INFO>& sourceItems,
+                                      const std::vector<_RESTORE_INFO>& plannedItems)
 {
     ClonePollStep step;
     // Once, before the first item: a poll with no item shown yet would repeat it.
@@ -15,8 +16,9 @@ ClonePollStep CloneProgressPoll::Step(const _KS_PROGRESS_INFO& progress, const s
     if (current != lastShown_ && current + 1 < progress.ItemCount) {
         lastShown_ = current;
         const uint16_t type = current < static_cast<int>(sourceItems.size()) ? sourceItems[current].VolumeType : 0;
-        const uint64_t sectors = current < static_cast<int>(sourceItems.size()) ? sourceItems[current].SectorCount : 0;
-        step.lines.push_back({ClonePartitionLogText(current, type, sectors), false});
+        const uint64_t sectors =
+            current < static_cast<int>(plannedItems.size()) ? plannedItems[current].SectorCount : 0;
+        step.lines.push_back({ClonePartitionLogText(current + 1, type, sectors), false});
     }
     switch (progress.State) {
     case RESTORE_STATE_INITIALIZE:

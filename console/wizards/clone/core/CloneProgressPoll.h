@@ -28,7 +28,11 @@ struct ClonePollStep {
 
 class CloneProgressPoll {
 public:
-    ClonePollStep Step(const _KS_PROGRESS_INFO& progress, const std::vector<_RESTORE_INFO>& sourceItems);
+    // Each partition item is announced with its source's file system and the size
+    // planned for it on the destination (the copy item the engine was given), counted
+    // from 1 as every page counts partitions.
+    ClonePollStep Step(const _KS_PROGRESS_INFO& progress, const std::vector<_RESTORE_INFO>& sourceItems,
+                       const std::vector<_RESTORE_INFO>& plannedItems);
     int LastShown() const { return lastShown_; }
 
 private:

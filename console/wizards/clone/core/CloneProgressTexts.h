@@ -8,7 +8,7 @@
 std::string GetSizeString(uint64_t sectors);
 // The file-system name of a copy item's volume type.
 const char* CloneFileSystemName(uint16_t volumeType);
-// The log's block for one partition item.
+// The log's block for one partition item; number counts from 1.
 std::string ClonePartitionLogText(int index, uint16_t volumeType, uint64_t sectors);
 std::string CloneSummaryFrom(int sourceDisk);
 std::string CloneSummaryTo(int targetDisk);

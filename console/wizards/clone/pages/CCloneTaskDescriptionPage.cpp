@@ -70,19 +70,21 @@ CCloneTaskDescriptionPage::CCloneTaskDescriptionPage()
     GtkWidget* intro = gtk_label_new(
         "Please review the source hard disk layout before cloning and the destination hard disk layout that will be "
         "created during the cloning procedure below.");
-    gtk_widget_set_size_request(intro, 600, 30);
+    // As wide as the page, as high as its wrapped lines: both lines are seen.
+    gtk_widget_set_size_request(intro, 600, -1);
     gtk_label_set_line_wrap(GTK_LABEL(intro), TRUE);
     gtk_misc_set_alignment(GTK_MISC(intro), 0, 0);
-    gtk_box_pack_start(GTK_BOX(box), intro, FALSE, FALSE, 5);
-    gtk_box_pack_start(GTK_BOX(box), PlainLabel("Before cloning."), FALSE, FALSE, 5);
-    gtk_box_pack_start(GTK_BOX(box), m_sourcePanel->GetDiskPanel(), FALSE, FALSE, 7);
-    gtk_box_pack_start(GTK_BOX(box), PlainLabel("After cloning."), FALSE, FALSE, 5);
-    gtk_box_pack_start(GTK_BOX(box), m_targetPanel->GetDiskPanel(), FALSE, FALSE, 7);
-    gtk_box_pack_start(GTK_BOX(box), NewLegendStrip(), FALSE, FALSE, 10);
+    // Spacing kept small: the page fits the wizard's one page size.
+    gtk_box_pack_start(GTK_BOX(box), intro, FALSE, FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(box), PlainLabel("Before cloning."), FALSE, FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(box), m_sourcePanel->GetDiskPanel(), FALSE, FALSE, 3);
+    gtk_box_pack_start(GTK_BOX(box), PlainLabel("After cloning."), FALSE, FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(box), m_targetPanel->GetDiskPanel(), FALSE, FALSE, 3);
+    gtk_box_pack_start(GTK_BOX(box), NewLegendStrip(), FALSE, FALSE, 4);
     GtkWidget* next = gtk_label_new(nullptr);
     gtk_label_set_markup(GTK_LABEL(next), " To continue the hard disk clone, click the <b>Next</b> button.");
     gtk_misc_set_alignment(GTK_MISC(next), 0, 0.5);
-    gtk_box_pack_start(GTK_BOX(box), next, FALSE, FALSE, 15);
+    gtk_box_pack_start(GTK_BOX(box), next, FALSE, FALSE, 4);
     PackBetweenSpacers(box);
 }
 

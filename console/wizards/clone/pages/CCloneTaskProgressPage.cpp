@@ -135,7 +135,8 @@ void CCloneTaskProgressPage::ReportPreparationFailure()
     char text[400];
     switch (m_outcome.stage) {
     case CloneRunStage::PartitionFailed:
-        std::snprintf(text, sizeof text, kClonePartitionFailedText, m_outcome.failedIndex);
+        // Counted from 1, as the log and every page count partitions.
+        std::snprintf(text, sizeof text, kClonePartitionFailedText, m_outcome.failedIndex + 1);
         break;
     case CloneRunStage::NoDeviceManager:
         std::snprintf(text, sizeof text, "%s", kCloneNoManagerText);
@@ -165,7 +166,8 @@ gboolean CCloneTaskProgressPage::Poll()
     _KS_PROGRESS_INFO progress;
     std::memset(&progress, 0, sizeof progress);
     m_command->RestoreGetProgress(&progress);
-    const ClonePollStep step = m_poll.Step(progress, CCloneDataBase::Instance()->SourceParts());
+    const ClonePollStep step = m_poll.Step(progress, CCloneDataBase::Instance()->SourceParts(),
+                                             CCloneDataBase::Instance()->RestoreParts());
     for (const CloneLogLine& line : step.lines)
         InsertCloneInfo(line.text.c_str(), line.bold ? 1 : 0, 0);
     if (step.setProgress)

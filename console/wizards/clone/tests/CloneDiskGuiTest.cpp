@@ -423,7 +423,8 @@ TEST_F(CloneDiskGui, TheDemoDiskIsClonedOntoTheSmallerDemoDisk)
     const std::string& disk = g_paths[kDemo1];
     const std::vector<DumpRow> rows = Dump(disk);
     ASSERT_EQ(rows.size(), 2u) << Sh("sfdisk --dump '" + disk + "'");
-    EXPECT_EQ(rows[0].type, 0x0Bu);
+    // Relaid out, each partition keeps its source's type id: the FAT32 one its 0x0C.
+    EXPECT_EQ(rows[0].type, 0x0Cu);
     EXPECT_EQ(rows[1].type, 0x07u);
     const std::string fat = Cut(disk, rows[0].start, rows[0].size, "demo-fat");
     const std::string ntfs = Cut(disk, rows[1].start, rows[1].size, "demo-ntfs");

@@ -344,8 +344,10 @@ TEST_F(CloneWizardGui, EveryPageIsWalkedWithItsRulesAndTheRunFinishes)
              const std::string log = page->LogText();
              EXPECT_NE(log.find("Summary"), std::string::npos);
              EXPECT_NE(log.find("From : Hard disk 1"), std::string::npos);
-             EXPECT_NE(log.find("Partition: 3"), std::string::npos);
-             EXPECT_EQ(log.find("Partition: 4"), std::string::npos) << "the boot track is never announced";
+             // Partitions count from 1, as on every other page.
+             EXPECT_EQ(log.find("Partition: 0"), std::string::npos);
+             EXPECT_NE(log.find("Partition: 4"), std::string::npos);
+             EXPECT_EQ(log.find("Partition: 5"), std::string::npos) << "the boot track is never announced";
              EXPECT_FALSE(Sensitive(Quit()));
              EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(Next())), "_Finish");
              SaveArtifact(Dialog(), "clone-finished-log.png");
@@ -448,7 +450,8 @@ TEST_F(CloneWizardGui, APartitionThatCannotBeMadeLeavesTheDestinationAsItWasAndC
     target->refuseCreates = 10; // the first partition's ten attempts
     std::vector<CloneGuiStep> steps = ToProgress();
     char text[200];
-    std::snprintf(text, sizeof text, kClonePartitionFailedText, 0);
+    // The first partition, counted from 1 as the progress log counts them.
+    std::snprintf(text, sizeof text, kClonePartitionFailedText, 1);
     steps.push_back(Box("Error", text, DLG_RESULT_OK, "clone-partition-failed-box.png"));
     steps.push_back(Click("cancel closes", [] { return VisibleDialog("Error") == nullptr && Sensitive(Quit()); }, Quit));
     Run(steps);

@@ -222,10 +222,9 @@ int CRestoreModeLogic::UpDate()
     IManagerItem* item = nullptr;
     if (tasque->FindPartition(diskNumber, uint64_t(own), uint64_t(E - own + 1), &item) != 0 || item == nullptr)
         return -1;
-    if (fs == FILE_SYSTEM_OTHER || fs == FILE_SYSTEM_FOREIGN8 || fs == FILE_SYSTEM_BITLOCKER ||
-        fs == FILE_SYSTEM_FOREIGN10) {
+    if (const unsigned type = SourceTypeIdToKeep(fs, v->PartitionType)) {
         if (IPartitionEntryEditor* editor = Ask<IPartitionEntryEditor>(item))
-            editor->SetPartitionType(v->PartitionType);
+            editor->SetPartitionType(type);
     }
     if (IFileSystemPartitionExtendInfoEditor* extend = Ask<IFileSystemPartitionExtendInfoEditor>(item)) {
         extend->SetUsedSectors(v->UsedSectors);

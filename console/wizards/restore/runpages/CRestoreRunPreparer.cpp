@@ -4,6 +4,7 @@
 
 #include "ItemQuery.h"
 #include "KSResult.h"
+#include "PartitionRules.h"
 #include "RestoreTargetRecords.h"
 #include "vessmar/IDiskGeometry.h"
 #include "vessmar/IFileSystemPartitionExtendInfoEditor.h"
@@ -15,10 +16,12 @@
 
 namespace {
 
-// Kinds whose partition type id the device manager cannot choose by itself.
-bool KeepsSourceTypeId(uint32_t kind)
+// The source's type id on the partition just made, where it keeps one.
+void KeepSourceTypeId(IManagerItem* item, uint32_t kind, unsigned sourceType)
 {
-    return kind >= 7 && kind <= 10;
+    if (const unsigned type = SourceTypeIdToKeep(kind, sourceType))
+        if (auto* editor = QueryItem<IPartitionEntryEditor>(item))
+            editor->SetPartitionType(type);
 }
 
 // The item's first try that the device manager finds, or null.
@@ -193,9 +196,7 @@ void CRestoreRunPreparer::RestoreDisk(const RestoreRunRequest& r, uint64_t spt, 
         if (item == nullptr)
             return Fail(out, code);
 
-        if (KeepsSourceTypeId(entry.addParam.FileSystem))
-            if (auto* editor = QueryItem<IPartitionEntryEditor>(item))
-                editor->SetPartitionType(entry.u32PartitionType);
+        KeepSourceTypeId(item, entry.addParam.FileSystem, entry.u32PartitionType);
         SetUsed(item, static_cast<uint64_t>(entry.s64UseSector));
         if (entry.u8Active != 0)
             if (auto* editor = QueryItem<IPartitionEntryEditor>(item))
@@ -262,9 +263,7 @@ void CRestoreRunPreparer::RestorePartition(const RestoreRunRequest& r, uint64_t 
     if (item == nullptr)
         return Fail(out, addCode != 0 ? addCode : code);
 
-    if (KeepsSourceTypeId(p.FileSystem))
-        if (auto* editor = QueryItem<IPartitionEntryEditor>(item))
-            editor->SetPartitionType(v.PartitionType);
+    KeepSourceTypeId(item, p.FileSystem, v.PartitionType);
     if (!SetUsed(item, v.UsedSectors))
         return Fail(out, 0);
     out.newTargetItem = item;

@@ -14,12 +14,17 @@ namespace {
 
 enum { kColIcon, kColDrive, kColCapacity, kColModel, kColInterface, kColDisk, kColCount };
 
-void AddTextColumn(GtkWidget* list, const char* title, int column, int width)
+// A fixed-width text column; an expanding one takes the width the others leave, and
+// ends a text longer than that with "...".
+void AddTextColumn(GtkWidget* list, const char* title, int column, int width, bool expand = false)
 {
     GtkCellRenderer* text = gtk_cell_renderer_text_new();
+    if (expand)
+        g_object_set(text, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
     GtkTreeViewColumn* c = gtk_tree_view_column_new_with_attributes(title, text, "text", column, nullptr);
     gtk_tree_view_column_set_sizing(c, GTK_TREE_VIEW_COLUMN_FIXED);
     gtk_tree_view_column_set_fixed_width(c, width);
+    gtk_tree_view_column_set_expand(c, expand ? TRUE : FALSE);
     gtk_tree_view_column_set_resizable(c, TRUE);
     gtk_tree_view_column_set_clickable(c, TRUE);
     gtk_tree_view_append_column(GTK_TREE_VIEW(list), c);
@@ -31,10 +36,10 @@ CSelectTargetDiskPage::CSelectTargetDiskPage(IWizard* wizard)
     : CBaseWizardPage(wizard), m_logic(wizard, ConsoleMessage(wizard->GetDlg())), m_scroll(new CScrollBar)
 {
     GtkWidget* box = gtk_vbox_new(FALSE, 0);
-    GtkWidget* title = gtk_drawing_area_new();
-    gtk_widget_set_size_request(title, 640, 30);
-    g_signal_connect(title, "expose_event", G_CALLBACK(DisplayText), this);
-    gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
+    m_title = gtk_drawing_area_new();
+    gtk_widget_set_size_request(m_title, 640, 30);
+    g_signal_connect(m_title, "expose_event", G_CALLBACK(DisplayText), this);
+    gtk_box_pack_start(GTK_BOX(box), m_title, FALSE, FALSE, 0);
 
     m_store = gtk_list_store_new(kColCount, GDK_TYPE_PIXBUF, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
                                  G_TYPE_STRING, G_TYPE_INT);
@@ -51,8 +56,9 @@ CSelectTargetDiskPage::CSelectTargetDiskPage(IWizard* wizard)
     gtk_tree_view_column_set_fixed_width(drive, 110);
     gtk_tree_view_append_column(GTK_TREE_VIEW(m_list), drive);
     AddTextColumn(m_list, "Capacity", kColCapacity, 110);
-    AddTextColumn(m_list, "Model", kColModel, 190);
-    AddTextColumn(m_list, "Interface", kColInterface, 130);
+    // The model names the disk ("Disk image demo-disk-0.img"): it gets the list's spare width.
+    AddTextColumn(m_list, "Model", kColModel, 190, true);
+    AddTextColumn(m_list, "Interface", kColInterface, 110);
     g_signal_connect(m_list, "cursor-changed", G_CALLBACK(RowChangedCallBack), this);
 
     GtkWidget* scrolled = m_scroll->GetScrollBarWidget();
@@ -64,10 +70,10 @@ CSelectTargetDiskPage::CSelectTargetDiskPage(IWizard* wizard)
 
     m_barBox = gtk_vbox_new(FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), m_barBox, FALSE, FALSE, 0);
-    GtkWidget* legend = gtk_drawing_area_new();
-    gtk_widget_set_size_request(legend, 640, 40);
-    g_signal_connect(legend, "expose_event", G_CALLBACK(DisplayIconColor), this);
-    gtk_box_pack_start(GTK_BOX(box), legend, FALSE, FALSE, 0);
+    m_legend = gtk_drawing_area_new();
+    gtk_widget_set_size_request(m_legend, 640, 40);
+    g_signal_connect(m_legend, "expose_event", G_CALLBACK(DisplayIconColor), this);
+    gtk_box_pack_start(GTK_BOX(box), m_legend, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(GetFunctionArea()), box, TRUE, TRUE, 0);
 }
 
@@ -202,7 +208,8 @@ gboolean CSelectTargetDiskPage::DisplayText(GtkWidget* widget, GdkEventExpose*, 
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_select_font_face(cr, "SimSun", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 12);
-    cairo_move_to(cr, widget->allocation.x, widget->allocation.y + 15);
+    // A drawing area has its own window: its origin is 0, 0, whatever its allocation.
+    cairo_move_to(cr, 0, 15);
     cairo_show_text(cr, "Select a hard disk drive to restore");
     cairo_destroy(cr);
     return FALSE;
@@ -211,11 +218,13 @@ gboolean CSelectTargetDiskPage::DisplayText(GtkWidget* widget, GdkEventExpose*, 
 gboolean CSelectTargetDiskPage::DisplayIconColor(GtkWidget* widget, GdkEventExpose*, gpointer)
 {
     cairo_t* cr = gdk_cairo_create(widget->window);
+    // Drawn in the drawing area's own window, whose origin is 0, 0: the allocation's
+    // x and y would place the legend off its visible part.
     const GtkAllocation& a = widget->allocation;
     cairo_set_source_rgb(cr, 0.902, 0.918, 0.863);
-    cairo_rectangle(cr, a.x + 6, a.y, a.width - 6, a.height);
+    cairo_rectangle(cr, 6, 0, a.width - 6, a.height);
     cairo_fill(cr);
-    PaintResPicture(cr, "../res/partition-color.png", a.x + 6, a.y + 5);
+    PaintResPicture(cr, "../res/partition-color.png", 6, 5);
     cairo_destroy(cr);
     return FALSE;
 }

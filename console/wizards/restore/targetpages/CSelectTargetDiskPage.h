@@ -25,6 +25,8 @@ public:
     void OnQuitClicked() override;
 
     GtkWidget* GetListView() const { return m_list; }
+    GtkWidget* GetTitleStrip() const { return m_title; }
+    GtkWidget* GetLegendStrip() const { return m_legend; }
     CTargetDiskPageLogic& Logic() { return m_logic; }
 
 private:
@@ -44,5 +46,7 @@ private:
     GtkWidget* m_list = nullptr;
     GtkListStore* m_store = nullptr;
     GtkWidget* m_barBox = nullptr;
+    GtkWidget* m_title = nullptr;
+    GtkWidget* m_legend = nullptr;
     bool m_filling = false;
 };

@@ -21,3 +21,8 @@ TargetDiskVerdict CTargetDiskChoice::Judge(const CTargetDiskPlanner& planner, in
     verdict.nextEnabled = true;
     return verdict;
 }
+
+bool CTargetDiskChoice::HoldsTheSet(int diskIndex, const TargetDiskFacts& disk)
+{
+    return disk.imageDiskIndex == diskIndex || disk.holdsSetPartitions;
+}

@@ -12,6 +12,9 @@ struct TargetDiskFacts {
     bool hasUsedPartition = false;
     // 0-based disk index of the partition that holds the image file; -1 when unknown.
     int imageDiskIndex = -1;
+    // The disk still holds every partition the set was made of, where it was (the same
+    // first sector and type id): the set's source disk.
+    bool holdsSetPartitions = false;
 };
 
 struct TargetDiskRequest {
@@ -30,4 +33,7 @@ class CTargetDiskChoice {
 public:
     static TargetDiskVerdict Judge(const CTargetDiskPlanner& planner, int diskIndex, const TargetDiskFacts& disk,
                                    const TargetDiskRequest& request);
+    // The disk holds the set being restored (its file, or the partitions it was made
+    // of): the page never chooses it for the user, who may still choose it.
+    static bool HoldsTheSet(int diskIndex, const TargetDiskFacts& disk);
 };

@@ -8,6 +8,7 @@
 #include "PartitionRules.h"
 #include "RecoveryEnv.h"
 #include "RestorePagePosition.h"
+#include "SourceDiskMatch.h"
 #include "TagRestoreInfo.h"
 #include "vessmar/IDiskEntry.h"
 #include "vessmar/IDiskGeometry.h"
@@ -51,19 +52,27 @@ TargetDiskFacts CTargetDiskPageLogic::ReadDisk(int index)
     TagRestoreInfo* info = wizard_->GetParam();
     facts.record = DiskRecord(index);
     facts.offline = IsOfflineDisk(index, info->pTasque);
+    std::vector<LivePartitionPlace> places;
     IManagerItem* disk = nullptr;
     if (info->pTasque != nullptr && info->pTasque->GetDiskItem(static_cast<uint8_t>(index), &disk) == 0) {
         if (auto* manager = QueryItem<IPartitionManager>(disk)) {
             if (IIterator* it = manager->CreateIterator()) {
                 while (IManagerItem* item = it->Next()) {
                     auto* entry = QueryItem<IPartitionEntry>(item);
-                    if (entry != nullptr && entry->GetPartitionType() != 0)
-                        facts.hasUsedPartition = true;
+                    if (entry == nullptr || entry->GetPartitionType() == 0)
+                        continue;
+                    facts.hasUsedPartition = true;
+                    places.push_back({entry->GetStartSector(), entry->GetPartitionType()});
                 }
                 it->Release();
             }
         }
     }
+    std::vector<const _KS_VOLUME*> volumes;
+    for (const _KS_VOLUME* v : info->volumes)
+        if (v != nullptr)
+            volumes.push_back(v);
+    facts.holdsSetPartitions = VolumesLieOnDisk(volumes, places);
     int imageDisk = -1;
     if (GetSelfPartition(info->szImagePath, imageDisk) != nullptr)
         facts.imageDiskIndex = imageDisk;
@@ -98,13 +107,14 @@ int CTargetDiskPageLogic::InitPage()
     }
     if (info->nLastPage == RESTORE_PAGE_IMAGE_PARTITION) {
         wizard_->SetBtnNextText("_Next");
-        // The first disk that is there; a missing one is never chosen.
+        // The first disk that is there and does not hold the set being restored (a
+        // newcomer pressing Next must not overwrite the set, nor the disk it was made
+        // of); a missing one is never chosen. With no such disk none is chosen.
         const int count = DiskCount();
-        int first = 0;
-        while (first < count && !DiskPresent(first))
-            ++first;
-        if (count > 0 && first == count)
-            first = -1;
+        int first = -1;
+        for (int d = 0; d < count && first < 0; ++d)
+            if (DiskPresent(d) && !CTargetDiskChoice::HoldsTheSet(d, ReadDisk(d)))
+                first = d;
         RowChanged(first);
         return first;
     }

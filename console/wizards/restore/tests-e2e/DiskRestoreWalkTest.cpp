@@ -99,6 +99,8 @@ TEST(DiskRestoreWalk, WholeDiskOntoASmallerDiskIsLaidOutAnewAsPlanned)
         EXPECT_EQ(first, rows[i].start) << i;
         EXPECT_EQ(sectors, rows[i].size) << i;
         EXPECT_LE(first + sectors, kSmallDiskSectors) << i;
+        // Each partition keeps its source's type id (the FAT32 one its 0x0C).
+        EXPECT_EQ(unsigned(set.volumes[i].PartitionType), rows[i].type) << i;
         const bool ntfs = set.volumes[i].PartitionStart == fixture.ntfs.start;
         const FixturePartition& p = ntfs ? fixture.ntfs : fixture.fat32;
         const std::string restored = CutSectors(target, first, sectors, folder + "/restored-" + std::to_string(i));

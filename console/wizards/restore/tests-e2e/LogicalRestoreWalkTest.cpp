@@ -107,6 +107,9 @@ TEST(LogicalRestoreWalk, Fat32OntoAnExistingLogicalKeepsEveryOtherPartition)
     }
     EXPECT_EQ(rowsBefore[0].type, rowsAfter[0].type);
     EXPECT_EQ(rowsBefore[3].type, rowsAfter[3].type);
+    // The restored FAT32 volume keeps its source's type id (0x0C), not the device
+    // manager's choice for a partition of its place (0x0B).
+    EXPECT_EQ(unsigned(fat32->PartitionType), rowsAfter[2].type) << CommandOutput("sfdisk --dump '" + target + "'");
     ExpectSameFatFiles(CutSectors(target, kTargetLogical.start, kTargetLogical.sectors, folder + "/restored.fat"),
                        CutSectors(fixture.Path(), fixture.fat32.start, fixture.fat32.sectors, folder + "/source.fat"));
 }

@@ -125,7 +125,9 @@ TEST(CloneLayoutPlan, ASmallerTargetIsPackedWithEqualSharesAndTrimmedToFit)
     EXPECT_EQ(Val(plan.layout[0].addParam.LastSector), 449819u - 16065);
     EXPECT_EQ(Val(plan.layout[1].addParam.FirstSector), 449820u - 16065);
     EXPECT_EQ(Val(plan.layout[1].addParam.LastSector), 1012094u - 16065);
-    EXPECT_EQ(Val(plan.layout[0].u32PartitionType), 0x0Bu);
+    // The FAT32 volume keeps its source's LBA type id.
+    EXPECT_EQ(Val(plan.layout[0].u32PartitionType), 0x0Cu);
+    EXPECT_EQ(Val(plan.restoreItems[0].VolumeType), 0x0C);
     EXPECT_EQ(Val(plan.restoreItems[1].VolumeType), 0x07);
     ExpectSound(plan, target);
 }

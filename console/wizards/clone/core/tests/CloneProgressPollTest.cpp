@@ -37,44 +37,55 @@ std::vector<_RESTORE_INFO> ThreeSources()
     return items;
 }
 
-TEST(CloneProgressPoll, EveryPartitionIsAnnouncedOnceAndTheBootTrackNever)
+// The sizes planned on the destination: the FAT16 and NTFS volumes shrunk, the
+// unformatted one kept.
+std::vector<_RESTORE_INFO> ThreePlanned()
+{
+    std::vector<_RESTORE_INFO> items = ThreeSources();
+    items[0].SectorCount = 2048 * 300;
+    items[1].SectorCount = 2048 * 1100;
+    return items;
+}
+
+TEST(CloneProgressPoll, EveryPartitionIsAnnouncedOnceFromOneWithItsPlannedSizeAndTheBootTrackNever)
 {
     CloneProgressPoll poll;
     const std::vector<_RESTORE_INFO> sources = ThreeSources();
+    const std::vector<_RESTORE_INFO> planned = ThreePlanned();
     std::vector<std::string> log;
     const uint16_t sequence[] = {0, 0, 1, 1, 2, 3, 3};
     for (uint16_t current : sequence)
-        for (const CloneLogLine& line : poll.Step(Progress(2, 4, current), sources).lines)
+        for (const CloneLogLine& line : poll.Step(Progress(2, 4, current), sources, planned).lines)
             log.push_back(line.text);
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0], "Cloning disk");
-    EXPECT_EQ(log[1], "\n              Partition: 0\n            File system: FAT16\n                   Size: 1000MB\n");
-    EXPECT_EQ(log[2], "\n              Partition: 1\n            File system: NTFS\n                   Size: 1.500GB\n");
-    EXPECT_EQ(log[3], "\n              Partition: 2\n            File system: Unformatted\n                   Size: 1MB\n");
+    EXPECT_EQ(log[1], "\n              Partition: 1\n            File system: FAT16\n                   Size: 300MB\n");
+    EXPECT_EQ(log[2], "\n              Partition: 2\n            File system: NTFS\n                   Size: 1.074GB\n");
+    EXPECT_EQ(log[3], "\n              Partition: 3\n            File system: Unformatted\n                   Size: 1MB\n");
 }
 
 TEST(CloneProgressPoll, StatesDriveLabelsBarsAndTheEnd)
 {
     CloneProgressPoll poll;
     const std::vector<_RESTORE_INFO> sources = ThreeSources();
-    ClonePollStep init = poll.Step(Progress(1, 0, 0), sources);
+    ClonePollStep init = poll.Step(Progress(1, 0, 0), sources, sources);
     EXPECT_TRUE(init.setProgress);
     EXPECT_EQ(Val(init.totalLabel), "Initialize!");
     EXPECT_EQ(Val(init.currentLabel), "");
     EXPECT_EQ(Val(init.total), 0.0);
     EXPECT_EQ(Val(init.end), ClonePollEnd::Running);
 
-    ClonePollStep run = poll.Step(Progress(2, 4, 1, 40, 75), sources);
+    ClonePollStep run = poll.Step(Progress(2, 4, 1, 40, 75), sources, sources);
     EXPECT_EQ(Val(run.totalLabel), "Total progress:40%");
     EXPECT_EQ(Val(run.currentLabel), "Current operation progress:75%");
     EXPECT_DOUBLE_EQ(run.total, 0.40);
     EXPECT_DOUBLE_EQ(run.current, 0.75);
 
-    ClonePollStep done = poll.Step(Progress(3, 4, 3, 100, 100, 0x00051009), sources);
+    ClonePollStep done = poll.Step(Progress(3, 4, 3, 100, 100, 0x00051009), sources, sources);
     EXPECT_EQ(Val(done.end), ClonePollEnd::Finished);
     EXPECT_EQ(Val(done.result), 0x00051009u);
-    EXPECT_EQ(Val(poll.Step(Progress(4, 4, 2, 50, 10), sources).end), ClonePollEnd::Cancelled);
-    EXPECT_FALSE(poll.Step(Progress(7, 4, 2), sources).setProgress);
+    EXPECT_EQ(Val(poll.Step(Progress(4, 4, 2, 50, 10), sources, sources).end), ClonePollEnd::Cancelled);
+    EXPECT_FALSE(poll.Step(Progress(7, 4, 2), sources, sources).setProgress);
 }
 
 TEST(CloneProgressTexts, SizesAndFileSystemNames)

@@ -106,6 +106,45 @@ TEST_F(TargetPagesGui, TargetDiskPageListsTheDisks)
     EXPECT_EQ(1, gtk_tree_model_iter_n_children(model, nullptr));
     EXPECT_TRUE(wizard.nextEnabled) << "a 100-cylinder disk takes the image";
     SavePagePicture(window, "restore-target-disk-page.png");
+
+    // The model column holds a disk image's whole name beside the other columns.
+    GtkWidget* view = page.GetListView();
+    GtkTreeViewColumn* modelColumn = gtk_tree_view_get_column(GTK_TREE_VIEW(view), 2);
+    PangoLayout* name = gtk_widget_create_pango_layout(view, "Disk image demo-disk-0.img");
+    int nameWidth = 0, nameHeight = 0;
+    pango_layout_get_pixel_size(name, &nameWidth, &nameHeight);
+    g_object_unref(name);
+    EXPECT_GE(gtk_tree_view_column_get_width(modelColumn), nameWidth + 12);
+    int total = 0;
+    for (int c = 0; c < 4; ++c)
+        total += gtk_tree_view_column_get_width(gtk_tree_view_get_column(GTK_TREE_VIEW(view), c));
+    EXPECT_LE(total, view->allocation.width) << "no column beyond the list's right edge";
+
+    // The two strips are drawn inside their own windows, where the user sees them: the
+    // legend's band in its colour with the legend picture on it, the title's text.
+    PixelSnapshot legend = PixelSnapshot::OfWidget(page.GetLegendStrip());
+    ASSERT_TRUE(legend.Valid());
+    // The band's colour as the screen's depth keeps it: each channel within a step.
+    const auto isBand = [](uint32_t c) {
+        const auto near = [](uint32_t value, uint32_t wanted) { return value + 4 >= wanted && value <= wanted + 4; };
+        return near(c >> 16 & 0xFF, 0xE6) && near(c >> 8 & 0xFF, 0xEA) && near(c & 0xFF, 0xDC);
+    };
+    const int area = legend.Width() * legend.Height();
+    int band = 0, picture = 0;
+    for (int y = 0; y < legend.Height(); ++y)
+        for (int x = 6; x < legend.Width(); ++x)
+            (isBand(legend.At(x, y)) ? band : picture) += 1;
+    EXPECT_GT(band, area / 4) << "the legend's band; a pixel of it: " << std::hex << legend.At(300, 2);
+    EXPECT_GT(picture, 200) << "the legend's picture";
+    PixelSnapshot title = PixelSnapshot::OfWidget(page.GetTitleStrip());
+    ASSERT_TRUE(title.Valid());
+    int dark = 0;
+    for (int y = 0; y < title.Height(); ++y)
+        for (int x = 0; x < title.Width(); ++x) {
+            const uint32_t c = title.At(x, y);
+            dark += ((c >> 16 & 0xFF) < 0x60 && (c >> 8 & 0xFF) < 0x60 && (c & 0xFF) < 0x60) ? 1 : 0;
+        }
+    EXPECT_GT(dark, 20) << "the title's text";
     std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 

@@ -51,6 +51,7 @@ struct DiskWalk {
         wizard.info.bDiskRestore = 1;
         wizard.info.nLastPage = RESTORE_PAGE_IMAGE_PARTITION;
         wizard.info.SetVolumes({&ntfs, &fat, nullptr});
+        tasque.diskCount = 2;
         for (uint64_t sectors : {40 * kCyl, 5 * kCyl}) {
             TargetDiskFacts f;
             f.record.TotalSectors = sectors;
@@ -84,6 +85,65 @@ TEST(TargetDiskPageLogic, RowsAllowNextOnlyForDisksThatTakeTheImage)
     EXPECT_EQ(0u, walk.wizard.info.bTargetDiskEmpty);
 }
 
+// The page never chooses for the user a disk that holds the set being restored: the
+// set's file, or the partitions the set was made of. Pressing Next at once then never
+// overwrites them; the user may still choose such a disk.
+TEST(TargetDiskPageLogic, TheDiskHoldingTheSetIsNotPreselected)
+{
+    DiskWalk walk;
+    walk.tasque.diskCount = 3;
+    walk.page.disks[1].record.TotalSectors = 40 * kCyl;
+    walk.page.disks.push_back(walk.page.disks[1]);
+    walk.page.disks[0].holdsSetPartitions = true;
+    EXPECT_EQ(1, walk.page.InitPage());
+    EXPECT_TRUE(walk.wizard.nextEnabled);
+    walk.page.disks[1].imageDiskIndex = 1;
+    EXPECT_EQ(2, walk.page.InitPage());
+    walk.page.disks[2].holdsSetPartitions = true;
+    EXPECT_EQ(-1, walk.page.InitPage()) << "no disk is chosen";
+    EXPECT_FALSE(walk.wizard.nextEnabled);
+    walk.page.RowChanged(0);
+    EXPECT_TRUE(walk.wizard.nextEnabled) << "the source disk can still be chosen by hand";
+}
+
+// The page reading a disk: it holds the set's partitions when each of them lies on it
+// with its first sector and type id.
+class ReadingPage : public CTargetDiskPageLogic {
+public:
+    using CTargetDiskPageLogic::CTargetDiskPageLogic;
+    using CTargetDiskPageLogic::ReadDisk;
+};
+
+TEST(TargetDiskPageLogic, ASourceDiskIsKnownByItsPartitions)
+{
+    DiskWalk walk;
+    ReadingPage reading{&walk.wizard, nullptr};
+    EXPECT_FALSE(reading.ReadDisk(0).holdsSetPartitions) << "an empty disk";
+    FakePartitionData ntfs;
+    ntfs.start = walk.ntfs.PartitionStart;
+    ntfs.count = walk.ntfs.TotalSectors + 1;
+    ntfs.type = 0x07;
+    walk.disk.Add(ntfs);
+    EXPECT_FALSE(reading.ReadDisk(0).holdsSetPartitions) << "the FAT32 partition is not there";
+    FakePartitionData fat;
+    fat.start = walk.fat.PartitionStart;
+    fat.count = walk.fat.TotalSectors;
+    fat.type = 0x0B;
+    FakePartition* other = walk.disk.Add(fat);
+    EXPECT_FALSE(reading.ReadDisk(0).holdsSetPartitions) << "another type id";
+    (void)other;
+    FakeDisk source{40 * kCyl};
+    source.Add(ntfs);
+    fat.type = walk.fat.PartitionType;
+    source.Add(fat);
+    DiskTasque onSource{source};
+    onSource.diskCount = 1;
+    walk.wizard.info.pTasque = &onSource;
+    EXPECT_TRUE(reading.ReadDisk(0).holdsSetPartitions);
+    walk.wizard.info.SetVolumes({nullptr});
+    EXPECT_FALSE(reading.ReadDisk(0).holdsSetPartitions) << "a boot record alone names no partition";
+}
+
 TEST(TargetDiskPageLogic, NextPlansTheWholeDisk)
 {
     DiskWalk walk;
@@ -106,6 +166,7 @@ TEST(TargetDiskPageLogic, APlanThatCannotHoldTheDataKeepsThePage)
         SourceVolumeFacts::PlannedMinimum(walk.ntfs) + SourceVolumeFacts::PlannedMinimum(walk.fat) + 1;
     FakeDisk tight{justAbove};
     DiskTasque tasque{tight};
+    tasque.diskCount = 2;
     walk.wizard.info.pTasque = &tasque;
     walk.page.disks[0].record.TotalSectors = justAbove;
     walk.page.InitPage();
