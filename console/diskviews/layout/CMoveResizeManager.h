@@ -49,6 +49,9 @@ public:
                                   unsigned long long& outFirst, unsigned long long& outLast);
     void GetAddPartitionParamInfo(AddPartitionParam& param, IManagerItem* item);
     bool IsMoveResizeEnable() const;
+    // Puts the edit at these sizes (MB), as its view has laid them out on whole sectors;
+    // a pending correction is part of them.
+    void SetLayout(double before, double size, double after);
     IManagerItem* GetCurrentItem() const { return m_pCurPartitionItem; }
 
     // Sizing rules.

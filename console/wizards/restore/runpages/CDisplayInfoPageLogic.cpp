@@ -24,7 +24,7 @@ SummaryText CDisplayInfoPageLogic::InitPage()
         lines.driveLetter = p.DriveLetter;
         lines.fileSystem = RestoreDisplayTexts::FileSystemName(p.FileSystem, v.PartitionType);
         lines.label = RestoreDisplayTexts::VolumeLabel(v);
-        lines.size = RestoreDisplayTexts::SizeOfSectors(p.LastSector - p.FirstSector + 1);
+        lines.size = RestoreDisplayTexts::PlannedSize(p, *info);
         text = RestoreSummaryTexts::PlannedPartition(image, lines);
     } else {
         text = RestoreSummaryTexts::PlannedDisk(image, info->nTargetDisk);

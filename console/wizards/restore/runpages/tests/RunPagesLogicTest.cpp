@@ -7,6 +7,7 @@
 #include "CFinishProcessPageLogic.h"
 #include "CRecordingWizard.h"
 #include "DiskTasque.h"
+#include "RecoveryEnv.h"
 #include "RestorePagePosition.h"
 
 namespace {
@@ -75,10 +76,17 @@ TEST(DisplayInfoPageLogic, SummariesAndTheWayBack)
     wizard.info.newPartition.FileSystem = 3;
     wizard.info.newPartition.FirstSector = 63;
     wizard.info.newPartition.LastSector = 63 + 2048 * 64 - 1;
+    wizard.info.newPartition.Primary = 1;
     const std::string text = JoinedText(page.InitPage());
     EXPECT_NE(std::string::npos, text.find("        Hard disk:  1")) << text;
     EXPECT_NE(std::string::npos, text.find("      File system:  NTFS")) << text;
     EXPECT_NE(std::string::npos, text.find("             Size:  64.00 MB")) << text;
+    // A logical partition's slot begins with its extended boot record's track: the
+    // partition, as the restore gets it, is one track shorter.
+    wizard.info.newPartition.FirstSector = 2048 * 64 - 63;
+    wizard.info.newPartition.LastSector = 2048 * 128 - 1;
+    wizard.info.newPartition.Primary = 0;
+    EXPECT_NE(std::string::npos, JoinedText(page.InitPage()).find("             Size:  64.00 MB"));
     page.OnBackClicked();
     EXPECT_EQ(RESTORE_PAGE_DRIVE_LETTER, wizard.currentPage);
 }
@@ -155,6 +163,18 @@ TEST(FinishProcessPageLogic, RunsAndEndsWithTheResult)
     EXPECT_TRUE(walk.page.Poll());
     EXPECT_FALSE(walk.page.Poll());
     EXPECT_EQ("Succeed: The operation is successfully completed!", walk.view.log.front());
+}
+
+// The edit page planned the partition a cylinder shorter than the restore mode page
+// made it: the page says the planned size, the one the engine gets.
+TEST(FinishProcessPageLogic, TheSummarySaysTheSizeAsPlanned)
+{
+    RunWalk walk;
+    walk.wizard.info.newPartition.LastSector = 5 * kCylinder - 1;
+    walk.Progress(RESTORE_STATE_FINISH);
+    ASSERT_TRUE(walk.page.InitPage());
+    EXPECT_NE(std::string::npos, walk.view.summary.find("             Size:  " + GetFileSizeString(3 * kCylinder * 512)))
+        << walk.view.summary;
 }
 
 TEST(FinishProcessPageLogic, AFailedPreparationShowsItsErrorAndStartsNothing)
