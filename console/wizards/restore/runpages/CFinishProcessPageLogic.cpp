@@ -39,14 +39,8 @@ std::string ShownDisk(const TagRestoreInfo& info)
 
 RestoredPartitionLines EntryLines(const TagRestoreInfo& info, size_t i)
 {
-    const TagRSPartitionInfo& e = info.plannedLayout[i];
-    RestoredPartitionLines lines;
+    RestoredPartitionLines lines = RestoreDisplayTexts::PlannedEntry(info, i);
     lines.disk = ShownDisk(info);
-    lines.driveLetter = '*';
-    if (i < info.volumes.size() && info.volumes[i] != nullptr)
-        lines.label = RestoreDisplayTexts::VolumeLabel(*info.volumes[i]);
-    lines.fileSystem = RestoreDisplayTexts::FileSystemName(e.addParam.FileSystem, int(e.u32PartitionType));
-    lines.size = RestoreDisplayTexts::PlannedSize(e.addParam, info);
     return lines;
 }
 

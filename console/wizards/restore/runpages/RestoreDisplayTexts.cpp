@@ -52,4 +52,16 @@ std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info)
     return SizeOfSectors(PlannedPartitionSectors(p, sectorsPerTrack));
 }
 
+RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i)
+{
+    const TagRSPartitionInfo& e = info.plannedLayout[i];
+    RestoredPartitionLines lines;
+    lines.driveLetter = '*';
+    if (i < info.volumes.size() && info.volumes[i] != nullptr)
+        lines.label = VolumeLabel(*info.volumes[i]);
+    lines.fileSystem = FileSystemName(e.addParam.FileSystem, int(e.u32PartitionType));
+    lines.size = PlannedSize(e.addParam, info);
+    return lines;
+}
+
 } // namespace RestoreDisplayTexts

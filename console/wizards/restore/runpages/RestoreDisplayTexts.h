@@ -6,6 +6,7 @@
 #include <string>
 
 #include "KSVolume.h"
+#include "RestoreSummaryTexts.h"
 #include "vessmar/AddPartitionParam.h"
 
 struct TagRestoreInfo;
@@ -21,5 +22,8 @@ std::string SizeOfSectors(uint64_t sectors);
 // The size of the partition that p plans on the wizard's target disk, as the restore
 // engine gets it.
 std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info);
+// Planned partition i of a whole-disk restore, restored from volume i (no disk number:
+// the caller's).
+RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i);
 
 } // namespace RestoreDisplayTexts

@@ -362,9 +362,12 @@ bool CEditPartitionPage::InWindow(uint64_t first, uint64_t last) const
 {
     if (last < first || first < m_spaceFirst || last > m_spaceLast)
         return false;
-    // Never below the page's smallest size, unless the partition was made smaller.
+    // Never below the smallest NTFS size the page states, unless the partition was made
+    // smaller. How small a FAT volume may go is the manager's answer: it may change
+    // the FAT variant below the smallest size of the volume's own.
     const _KS_VOLUME* v = m_wizard->GetParam()->FirstVolume();
-    const uint64_t smallest = v != nullptr ? EditPartitionArithmetic::MinimumSectors(*v, m_ntfsMinimum) : 0;
+    const bool ntfs = v != nullptr && v->FileSystem == KS_FS_NTFS;
+    const uint64_t smallest = ntfs ? EditPartitionArithmetic::MinimumSectors(*v, m_ntfsMinimum) : 0;
     const uint64_t made = PlannedPartitionSectors(m_madeParams, ItemFacts().sectorsPerTrack);
     return SectorBySector() || last - first + 1 >= std::min(smallest, made);
 }

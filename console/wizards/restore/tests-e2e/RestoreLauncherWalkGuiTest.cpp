@@ -241,8 +241,8 @@ TEST_F(RestoreLauncherWalk, VolumesGoOntoExistingFatAndNtfsPartitions)
 // too few clusters of its own size are left for FAT16. The FAT32 one (34 MB of 512-byte
 // clusters) typed smaller cannot stay FAT32: the page gives the size back before
 // anything is written. Each partition holds a volume the checkers accept, of the
-// wanted size to the cylinder (the page lays partitions out on cylinders of 7.8 MB and
-// leaves smaller changes alone), with the same files.
+// size the page showed (the typed one on the nearest cylinder of 7.8 MB: the page lays
+// partitions out on cylinders and shows what it lays out), with the same files.
 TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
 {
     const BackupDisk& disk = BackupDisk::Get();
@@ -276,7 +276,7 @@ TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
         EXPECT_EQ("", result.stuck) << result.log;
         EXPECT_EQ("Succeed", result.resultTitle) << result.resultText;
         if (!c.typedMB.empty()) {
-            EXPECT_NEAR(c.wantMB, result.sizeShown, 0.1) << "the typed size was taken or given back";
+            EXPECT_NEAR(c.wantMB, result.sizeShown, cylinderMB / 2) << "the typed size, on a cylinder, or given back";
         }
 
         const std::vector<TableRow> after = TableOf(target);
@@ -286,7 +286,7 @@ TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
         if (c.typedMB.empty() || givenBack) {
             EXPECT_GE(made.size, source.sectors) << "the partition holds the whole volume";
         } else {
-            EXPECT_NEAR(c.wantMB, made.size / 2048.0, cylinderMB) << made.size;
+            EXPECT_EQ(result.sizeShown, made.size / 2048.0) << "the size the page showed";
             EXPECT_TRUE(c.wantMB < source.sectors / 2048.0 ? made.size < source.sectors : made.size > source.sectors)
                 << made.size;
         }

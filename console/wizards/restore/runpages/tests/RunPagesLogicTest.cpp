@@ -91,6 +91,36 @@ TEST(DisplayInfoPageLogic, SummariesAndTheWayBack)
     EXPECT_EQ(RESTORE_PAGE_DRIVE_LETTER, wizard.currentPage);
 }
 
+// A whole stored disk: the summary names the image's disk and each partition the
+// target will hold, at the size planned for it (a logical one without its extended
+// boot record's track).
+TEST(DisplayInfoPageLogic, AWholeDiskSummaryNamesTheSourceDiskAndItsPartitions)
+{
+    CRecordingWizard wizard;
+    const _KS_VOLUME v = NtfsVolume();
+    wizard.info.SetVolumes({&v, &v, nullptr});
+    wizard.info.bDiskRestore = 1;
+    wizard.info.nSourceDisk = 0;
+    wizard.info.nTargetDisk = 2;
+    TagRSPartitionInfo primary{}, logical{};
+    primary.addParam.FileSystem = 3;
+    primary.addParam.Primary = 1;
+    primary.addParam.FirstSector = 2048;
+    primary.addParam.LastSector = 2048 + 2048 * 16 - 1;
+    primary.u32PartitionType = 0x07;
+    logical.addParam = primary.addParam;
+    logical.addParam.Primary = 0;
+    logical.addParam.FirstSector = 2048 * 40 - 63;
+    logical.addParam.LastSector = 2048 * 48 - 1;
+    wizard.info.plannedLayout = {primary, logical};
+    CDisplayInfoPageLogic page(&wizard, nullptr);
+    const std::string text = JoinedText(page.InitPage());
+    EXPECT_NE(std::string::npos, text.find("     From disk: Disk1")) << text;
+    EXPECT_NE(std::string::npos, text.find("     Hard disk: 2")) << text;
+    EXPECT_NE(std::string::npos, text.find("   Partition 1:  NTFS  16.00 MB")) << text;
+    EXPECT_NE(std::string::npos, text.find("   Partition 2:  NTFS  8.00 MB")) << text;
+}
+
 class RecordingRunView : public IFinishProcessView {
 public:
     std::vector<std::string> log;
