@@ -201,6 +201,14 @@ void CEditPartitionPage::InitSpinButtons(IManagerItem* item)
 
     // The partition as it was made: an edit changes these parameters.
     m_madeParams = m_wizard->GetParam()->newPartition;
+    // Back from a later page, the partition to create is the one edited before: the
+    // page shows it, not the partition the restore mode page made.
+    const uint64_t first = PlannedPartitionFirst(m_madeParams, facts.sectorsPerTrack);
+    const uint64_t last = m_madeParams.LastSector;
+    if ((first != facts.start || last != facts.start + facts.sectors - 1) && InWindow(first, last)) {
+        const EditPartitionArithmetic::ShownSizes shown = EditPartitionArithmetic::Shown(facts, first, last, m_maximum);
+        m_manager.SetLayout(shown.before, shown.size, shown.after);
+    }
     m_shownLayout = m_manager;
     ShowLayout();
 }

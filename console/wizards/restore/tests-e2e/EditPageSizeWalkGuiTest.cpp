@@ -278,6 +278,17 @@ TEST_F(EditPageSizeWalk, EveryWayOfChangingTheSizeRestoresTheSizeThePageShows)
         {"the bar's right edge dragged right", [] { DragBar(true, 150); }, Change::Larger},
         {"the bar's right edge dragged left", [] { DragBar(true, -60); }, Change::Smaller},
         {"the bar's left edge dragged right", [] { DragBar(false, 60); }, Change::Smaller},
+        {"30 typed, Tab, Next, then Back from the drive letter page",
+         [] {
+             TypeOver(kSize, "30");
+             Key(GDK_Tab);
+             PressNext();
+             gui_wait::Until([] { return On(RESTORE_PAGE_DRIVE_LETTER) && Sensitive(Next()); }, 10000);
+             gui_events::Click(W()->GetBackButton());
+             gui_wait::Until([] { return On(RESTORE_PAGE_EDIT_PARTITION) && GTK_WIDGET_MAPPED(SpinWidget(kSize)); },
+                             10000);
+         },
+         Change::Larger},
     };
     const std::string disk = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
     ASSERT_FALSE(disk.empty());
