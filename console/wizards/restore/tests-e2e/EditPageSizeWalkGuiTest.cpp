@@ -15,22 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "BackupRunner.h"
 #include "CDisplayInfoPage.h"
 #include "CEditPartitionPage.h"
 #include "CFinishProcessPage.h"
 #include "CLogWriter.h"
 #include "CMoveResizeDeviceBlock.h"
 #include "COperationLauncher.h"
-#include "CReadImageFilePartitionPage.h"
-#include "CRestoreVolListCtrl.h"
 #include "CRestoreWizardDialog.h"
-#include "CSelectImageFilePage.h"
 #include "CSpinBtn.h"
 #include "ChannelFixture.h"
 #include "CloneGuiDriver.h"
 #include "CommandOutput.h"
-#include "DLG_RESULT.h"
 #include "FixtureImage.h"
 #include "GuiEvents.h"
 #include "GuiWait.h"
@@ -182,27 +177,8 @@ protected:
         WalkOutcome out;
         const uint64_t ntfsStart = BackupDisk::Get().ntfs.start;
         const std::string setFile(set_->firstFile.begin(), set_->firstFile.end());
-        std::vector<CloneGuiStep> steps = {
-            {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
-             [&] {
-                 auto* page = static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
-                 gtk_entry_set_text(GTK_ENTRY(page->GetFileNameEntry()), setFile.c_str());
-             }},
-            {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"volume row", [&] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(VolumeRow(ntfsStart)); },
-             [&] {
-                 GtkTreePath* row = VolumeRow(ntfsStart);
-                 ClickRow(VolumePage()->GetList()->GetTreeView(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the target", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"free space row", [] { return On(RESTORE_PAGE_TARGET_PARTITION) && Found(TargetRow(1, kFreeFirst)); },
-             [] {
-                 GtkTreePath* row = TargetRow(1, kFreeFirst);
-                 SelectRow(TargetList()->GetDeviceListWidget(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the mode", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        std::vector<CloneGuiStep> steps = StepsToTheModePage(setFile, ntfsStart, kFreeFirst);
+        const std::vector<CloneGuiStep> rest = {
             {"mode page", [] { return On(RESTORE_PAGE_RESTORE_MODE) && Sensitive(Next()); }, [] { PressNext(); }},
             {"edit page",
              [] {
@@ -225,20 +201,12 @@ protected:
                  out.summary = static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY))->Summary().Text();
                  PressNext();
              }},
-            {"result box", [] { return VisibleDialog("Succeed") != nullptr || VisibleDialog("Error") != nullptr; },
-             [&] {
-                 out.progress =
-                     static_cast<CFinishProcessPage*>(W()->GetPageObject(RESTORE_PAGE_PROGRESS))->Summary().Text();
-                 const bool failed = VisibleDialog("Error") != nullptr;
-                 GtkWidget* box = VisibleDialog(failed ? "Error" : "Succeed");
-                 out.resultTitle = failed ? "Error" : "Succeed";
-                 out.resultText = MessageText(box);
-                 ClickDialogResponse(box, DLG_RESULT_OK);
-             }},
-            {"finish",
-             [] { return On(RESTORE_PAGE_PROGRESS) && Sensitive(Next()) && VisibleDialog("Succeed") == nullptr; },
-             [] { PressNext(); }},
         };
+        steps.insert(steps.end(), rest.begin(), rest.end());
+        const std::vector<CloneGuiStep> end = StepsToTheEnd(out.resultTitle, out.resultText, [&] {
+            out.progress = static_cast<CFinishProcessPage*>(W()->GetPageObject(RESTORE_PAGE_PROGRESS))->Summary().Text();
+        });
+        steps.insert(steps.end(), end.begin(), end.end());
         CLogWriter::StartCapture();
         CloneGuiDriver driver(std::move(steps), 60000);
         COperationLauncher::Instance().StartRestore(window);

@@ -110,28 +110,8 @@ protected:
             ClickDialogResponse(box, DLG_RESULT_OK);
             return true;
         };
-        std::vector<CloneGuiStep> steps = {
-            {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
-             [&walk] {
-                 auto* page = static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
-                 gtk_entry_set_text(GTK_ENTRY(page->GetFileNameEntry()), walk.setFile.c_str());
-             }},
-            {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"volume row", [&walk] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(VolumeRow(walk.sourceStart)); },
-             [&walk] {
-                 GtkTreePath* row = VolumeRow(walk.sourceStart);
-                 ClickRow(VolumePage()->GetList()->GetTreeView(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the target", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"target row", [&walk] {
-                 return On(RESTORE_PAGE_TARGET_PARTITION) && Found(TargetRow(1, walk.targetAt)); },
-             [&walk] {
-                 GtkTreePath* row = TargetRow(1, walk.targetAt);
-                 SelectRow(TargetList()->GetDeviceListWidget(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the mode", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        std::vector<CloneGuiStep> steps = StepsToTheModePage(walk.setFile, walk.sourceStart, walk.targetAt);
+        const std::vector<CloneGuiStep> rest = {
             // A refusal box runs inside the click; it is answered and the walk ends there.
             {"mode page", [&] { return refusal() || On(RESTORE_PAGE_RESTORE_MODE); },
              [] {
@@ -148,18 +128,10 @@ protected:
             {"drive letter page", [] { return On(RESTORE_PAGE_DRIVE_LETTER) && Sensitive(Next()); },
              [] { PressNext(); }},
             {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, [] { PressNext(); }},
-            {"result box",
-             [] { return VisibleDialog("Succeed") != nullptr || VisibleDialog("Error") != nullptr; },
-             [&result] {
-                 const bool failed = VisibleDialog("Error") != nullptr;
-                 GtkWidget* box = VisibleDialog(failed ? "Error" : "Succeed");
-                 result.resultTitle = failed ? "Error" : "Succeed";
-                 result.resultText = MessageText(box);
-                 ClickDialogResponse(box, DLG_RESULT_OK);
-             }},
-            {"finish", [] { return On(RESTORE_PAGE_PROGRESS) && Sensitive(Next()) && VisibleDialog("Succeed") == nullptr; },
-             [] { PressNext(); }},
         };
+        steps.insert(steps.end(), rest.begin(), rest.end());
+        const std::vector<CloneGuiStep> end = StepsToTheEnd(result.resultTitle, result.resultText);
+        steps.insert(steps.end(), end.begin(), end.end());
         CLogWriter::StartCapture();
         CloneGuiDriver driver(std::move(steps), 60000);
         COperationLauncher::Instance().StartRestore(window);
