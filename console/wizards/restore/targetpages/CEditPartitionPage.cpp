@@ -199,12 +199,18 @@ void CEditPartitionPage::InitSpinButtons(IManagerItem* item)
     g_signal_connect(m_spins[1]->GetSpinWidget(), "value-changed", G_CALLBACK(OnSizeSpinBtnValueChanged), this);
     g_signal_connect(m_spins[2]->GetSpinWidget(), "value-changed", G_CALLBACK(OnAFSpinBtnValueChanged), this);
 
-    // The partition as it was made: an edit changes these parameters.
-    m_madeParams = m_wizard->GetParam()->newPartition;
+    // The partition as the restore mode page made it: an edit changes its parameters.
     // Back from a later page, the partition to create is the one edited before: the
-    // page shows it, not the partition the restore mode page made.
-    const uint64_t first = PlannedPartitionFirst(m_madeParams, facts.sectorsPerTrack);
-    const uint64_t last = m_madeParams.LastSector;
+    // page shows that one.
+    const TagRestoreInfo* info = m_wizard->GetParam();
+    const AddPartitionParam edited = info->newPartition;
+    m_madeParams = edited;
+    if (info->llNewPartitionSectors > 0) {
+        m_madeParams.FirstSector = static_cast<uint64_t>(info->llNewPartitionStart);
+        m_madeParams.LastSector = static_cast<uint64_t>(info->llNewPartitionStart + info->llNewPartitionSectors - 1);
+    }
+    const uint64_t first = PlannedPartitionFirst(edited, facts.sectorsPerTrack);
+    const uint64_t last = edited.LastSector;
     if ((first != facts.start || last != facts.start + facts.sectors - 1) && InWindow(first, last)) {
         const EditPartitionArithmetic::ShownSizes shown = EditPartitionArithmetic::Shown(facts, first, last, m_maximum);
         m_manager.SetLayout(shown.before, shown.size, shown.after);
