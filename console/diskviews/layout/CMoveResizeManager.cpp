@@ -249,6 +249,14 @@ void CMoveResizeManager::UpdateUi(bool redraw, bool setSpins)
     }
 }
 
+void CMoveResizeManager::SetLayout(double before, double size, double after)
+{
+    m_before = before;
+    m_size = size;
+    m_after = after;
+    m_needCorrect = false;
+}
+
 void CMoveResizeManager::UpdateUiWithCorrectedValue()
 {
     m_before = m_correctedBefore;

@@ -52,6 +52,9 @@ public:
     // the size rules give (0: the rules alone). A smaller size asked for stops there.
     void SetSmallestFatSectors(uint64_t sectors) { m_smallestFatSectors = sectors; }
     bool IsMoveResizeEnable() const;
+    // Puts the edit at these sizes (MB), as its view has laid them out on whole sectors;
+    // a pending correction is part of them.
+    void SetLayout(double before, double size, double after);
     IManagerItem* GetCurrentItem() const { return m_pCurPartitionItem; }
 
     // Sizing rules.

@@ -10,9 +10,6 @@
 #include "vessmar/IPartitionEntry.h"
 
 namespace {
-// Keeps the used rectangle and its closing line visible.
-const int kMinimumMainWidth = 12;
-
 bool IsLinuxPartitionType(unsigned int type)
 {
     return type == 0x82 || type == 0x83 || type == 0x85 || type == 0x8E || type == 0x92 || type == 0x93;
@@ -81,7 +78,7 @@ void CMoveResizeDeviceBlock::SetMainWindowBlockLength(double before, double size
 {
     m_size = size;
     m_pixelSize = StripPixelSize(before, size, after);
-    m_widths = StripWidthsFor(before, size, after, kMinimumMainWidth);
+    m_widths = StripWidthsFor(before, size, after, kStripMinimumMainWidth);
     ApplyWidths();
 }
 
@@ -116,7 +113,7 @@ bool CMoveResizeDeviceBlock::BarStepAccepted(int dx, const MOVERESIZE_MANAGER_PA
     if (m_endStop != 0 || m_improper != ImproperDiskKind::None || IsForeignFileSystem(m_fileSystem))
         return false;
     BarStep step;
-    if (!BarDragStep(m_widths, m_dragRightBar, dx, m_pixelSize, p.dCurSize, m_smallest, kMinimumMainWidth, step))
+    if (!BarDragStep(m_widths, m_dragRightBar, dx, m_pixelSize, p.dCurSize, m_smallest, kStripMinimumMainWidth, step))
         return false;
     // The loader of an active FAT partition reads no larger volume.
     if (step.grow && m_activeFatCap && step.newSize >= kActiveFatCapMB)
@@ -156,12 +153,14 @@ void CMoveResizeDeviceBlock::OnMotion(int rootX)
 
 void CMoveResizeDeviceBlock::OnRelease(unsigned button)
 {
-    if (m_manager != nullptr && (m_dragLeftBar || m_dragRightBar) && m_moved) {
-        GetMMP();
-        m_manager->UpdateUi(true, false);
-        if (m_manager->IfNeedCorrectPartitionSize())
+    const bool barDragged = (m_dragLeftBar || m_dragRightBar) && m_moved;
+    const bool moved = m_dragMiddle && button != 3 && m_moved;
+    // The drag's end is redrawn once more, whether the steps were shown live or not: the
+    // view lays the final layout out for good (the edit page on the sectors it plans).
+    if (m_manager != nullptr && (barDragged || moved)) {
+        if (barDragged && m_manager->IfNeedCorrectPartitionSize())
             m_manager->UpdateUiWithCorrectedValue();
-    } else if (m_manager != nullptr && m_dragMiddle && button != 3 && m_moved && m_liveUpdateOff) {
+        GetMMP();
         m_manager->UpdateUi(true, false);
     }
     m_dragMiddle = m_dragLeftBar = m_dragRightBar = false;

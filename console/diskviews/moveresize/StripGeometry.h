@@ -5,6 +5,9 @@
 constexpr int kStripWidth = 590;
 constexpr int kStripBarWidth = 6;
 constexpr int kStripHeight = 50;
+// The narrowest main block of the edit strip: the used rectangle and its closing line
+// stay visible.
+constexpr int kStripMinimumMainWidth = 12;
 constexpr int kSmallestGapWidth = 3;
 constexpr int kDiskViewHeight = 40;
 // The gap a disk panel keeps beside a free block that would fill its whole row.

@@ -1,5 +1,7 @@
 #include "CDisplayInfoPageLogic.h"
 
+#include <vector>
+
 #include "IWizard.h"
 #include "MessageBoxContents.h"
 #include "RestoreDisplayTexts.h"
@@ -24,8 +26,13 @@ SummaryText CDisplayInfoPageLogic::InitPage()
         lines.driveLetter = p.DriveLetter;
         lines.fileSystem = RestoreDisplayTexts::FileSystemName(p.FileSystem, v.PartitionType);
         lines.label = RestoreDisplayTexts::VolumeLabel(v);
-        lines.size = RestoreDisplayTexts::SizeOfSectors(p.LastSector - p.FirstSector + 1);
+        lines.size = RestoreDisplayTexts::PlannedSize(p, *info);
         text = RestoreSummaryTexts::PlannedPartition(image, lines);
+    } else if (info->bDiskRestore != 0) {
+        std::vector<RestoredPartitionLines> partitions;
+        for (size_t i = 0; i < info->plannedLayout.size(); ++i)
+            partitions.push_back(RestoreDisplayTexts::PlannedEntry(*info, i));
+        text = RestoreSummaryTexts::PlannedWholeDisk(image, info->nSourceDisk + 1, info->nTargetDisk, partitions);
     } else {
         text = RestoreSummaryTexts::PlannedDisk(image, info->nTargetDisk);
     }

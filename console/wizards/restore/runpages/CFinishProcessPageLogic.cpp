@@ -39,14 +39,8 @@ std::string ShownDisk(const TagRestoreInfo& info)
 
 RestoredPartitionLines EntryLines(const TagRestoreInfo& info, size_t i)
 {
-    const TagRSPartitionInfo& e = info.plannedLayout[i];
-    RestoredPartitionLines lines;
+    RestoredPartitionLines lines = RestoreDisplayTexts::PlannedEntry(info, i);
     lines.disk = ShownDisk(info);
-    lines.driveLetter = '*';
-    if (i < info.volumes.size() && info.volumes[i] != nullptr)
-        lines.label = RestoreDisplayTexts::VolumeLabel(*info.volumes[i]);
-    lines.fileSystem = RestoreDisplayTexts::FileSystemName(e.addParam.FileSystem, int(e.u32PartitionType));
-    lines.size = RestoreDisplayTexts::SizeOfSectors(e.addParam.LastSector - e.addParam.FirstSector);
     return lines;
 }
 
@@ -94,7 +88,7 @@ bool CFinishProcessPageLogic::InitPage()
         lines.driveLetter = info.newPartition.DriveLetter;
         lines.fileSystem = RestoreDisplayTexts::FileSystemName(info.newPartition.FileSystem, v->PartitionType);
         lines.label = RestoreDisplayTexts::VolumeLabel(*v);
-        lines.size = RestoreDisplayTexts::SizeOfSectors(info.targetPartition.SectorCount);
+        lines.size = RestoreDisplayTexts::PlannedSize(info.newPartition, info);
         view_.AppendSummary(RestoreSummaryTexts::RunningPartition(image, lines));
     }
 

@@ -3,9 +3,14 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "ItemQuery.h"
 #include "PartitionRules.h"
 #include "RecoveryEnv.h"
+#include "TagRestoreInfo.h"
 #include "WizardText.h"
+#include "layout/PlannedPartition.h"
+#include "vessmar/IDiskGeometry.h"
+#include "vessmar/IManagerItem.h"
 
 namespace RestoreDisplayTexts {
 
@@ -34,6 +39,29 @@ std::string FileSystemName(uint32_t kind, int partitionType)
 std::string SizeOfSectors(uint64_t sectors)
 {
     return GetFileSizeString(static_cast<long long>(sectors * 512));
+}
+
+std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info)
+{
+    // The target item is the disk (whole-disk restore) or a partition on it.
+    IManagerItem* item = info.pTargetItem;
+    IDiskGeometry* geometry = QueryItem<IDiskGeometry>(item);
+    if (geometry == nullptr && item != nullptr)
+        geometry = QueryItem<IDiskGeometry>(item->GetParent());
+    const uint64_t sectorsPerTrack = geometry != nullptr ? geometry->GetSectorsPerTrack() : 63;
+    return SizeOfSectors(PlannedPartitionSectors(p, sectorsPerTrack));
+}
+
+RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i)
+{
+    const TagRSPartitionInfo& e = info.plannedLayout[i];
+    RestoredPartitionLines lines;
+    lines.driveLetter = '*';
+    if (i < info.volumes.size() && info.volumes[i] != nullptr)
+        lines.label = VolumeLabel(*info.volumes[i]);
+    lines.fileSystem = FileSystemName(e.addParam.FileSystem, int(e.u32PartitionType));
+    lines.size = PlannedSize(e.addParam, info);
+    return lines;
 }
 
 } // namespace RestoreDisplayTexts

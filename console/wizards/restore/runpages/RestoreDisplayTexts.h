@@ -6,6 +6,10 @@
 #include <string>
 
 #include "KSVolume.h"
+#include "RestoreSummaryTexts.h"
+#include "vessmar/AddPartitionParam.h"
+
+struct TagRestoreInfo;
 
 namespace RestoreDisplayTexts {
 
@@ -15,5 +19,11 @@ std::string VolumeLabel(const _KS_VOLUME& v);
 std::string ImagePath(const char* path);
 std::string FileSystemName(uint32_t kind, int partitionType);
 std::string SizeOfSectors(uint64_t sectors);
+// The size of the partition that p plans on the wizard's target disk, as the restore
+// engine gets it.
+std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info);
+// Planned partition i of a whole-disk restore, restored from volume i (no disk number:
+// the caller's).
+RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i);
 
 } // namespace RestoreDisplayTexts

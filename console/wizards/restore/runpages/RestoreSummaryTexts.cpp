@@ -30,6 +30,27 @@ SummaryText PlannedDisk(const std::string& imagePath, unsigned targetDisk)
     return t;
 }
 
+SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, unsigned targetDisk,
+                             const std::vector<RestoredPartitionLines>& partitions)
+{
+    SummaryText t;
+    Head(t);
+    Add(t, "     From file: " + imagePath);
+    Add(t, "\n");
+    Add(t, "     From disk: Disk" + std::to_string(sourceDisk));
+    Add(t, "\n\n");
+    Add(t, " Restore disk", true);
+    Add(t, "\n");
+    Add(t, "     Hard disk: " + std::to_string(targetDisk));
+    for (size_t i = 0; i < partitions.size(); ++i) {
+        const RestoredPartitionLines& p = partitions[i];
+        Add(t, "\n");
+        Add(t, "   Partition " + std::to_string(i + 1) + ":  " + p.fileSystem + (p.label.empty() ? "" : "  " + p.label) +
+                   "  " + p.size);
+    }
+    return t;
+}
+
 SummaryText PlannedPartition(const std::string& imagePath, const RestoredPartitionLines& p)
 {
     SummaryText t;

@@ -24,6 +24,10 @@ namespace RestoreSummaryTexts {
 
 // The summary page, before the run.
 SummaryText PlannedDisk(const std::string& imagePath, unsigned targetDisk);
+// A whole stored disk: the image's disk it comes from (as the volume list numbers it),
+// the target disk, and the partitions the target will hold, in their order.
+SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, unsigned targetDisk,
+                             const std::vector<RestoredPartitionLines>& partitions);
 SummaryText PlannedPartition(const std::string& imagePath, const RestoredPartitionLines& p);
 
 // The progress page.

@@ -1,10 +1,12 @@
 #include "CEditPartitionPage.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CEditPartitionBack.h"
 #include "CGtkMessageBox.h"
 #include "layout/PartitionSlot.h"
+#include "layout/PlannedPartition.h"
 #include "CMoveResizeDeviceBlock.h"
 #include "CSpinBtn.h"
 #include "DiscMountPath.h"
@@ -158,7 +160,7 @@ void CEditPartitionPage::InitPartitionItem(IManagerItem* item)
     // its clusters split): the page offers no size below what it lays the volume onto.
     const _KS_VOLUME* v = m_wizard->GetParam()->FirstVolume();
     if (v != nullptr && (v->FileSystem == KS_FS_FAT16 || v->FileSystem == KS_FS_FAT32))
-        m_manager.SetSmallestFatSectors(EditPartitionArithmetic::SmallestSize(*v, m_ntfsMinimum));
+        m_manager.SetSmallestFatSectors(EditPartitionArithmetic::MinimumSectors(*v, m_ntfsMinimum));
     InitSpinButtons(item);
 }
 
@@ -174,6 +176,12 @@ void CEditPartitionPage::InitSpinButtons(IManagerItem* item)
     const double before = (p != nullptr && p->GetPartitionType() == 0) ? SectorsToMB(p->GetSectorCount()) : 0;
     const double after = (n != nullptr && n->GetPartitionType() == 0) ? SectorsToMB(n->GetSectorCount()) : 0;
     m_maximum = before + size + after;
+    // The free space the partition may take: no plan leaves it.
+    if (entry != nullptr) {
+        m_spaceFirst = before > 0 ? p->GetStartSector() : entry->GetStartSector();
+        m_spaceLast = after > 0 ? n->GetStartSector() + n->GetSectorCount() - 1
+                                : entry->GetStartSector() + entry->GetSectorCount() - 1;
+    }
     const EditItemFacts facts = ItemFacts();
     const double step = SectorsToMB(uint64_t(facts.tracksPerCylinder) * facts.sectorsPerTrack) + 0.1;
     const double values[3] = {before, size, after};
@@ -195,6 +203,25 @@ void CEditPartitionPage::InitSpinButtons(IManagerItem* item)
     g_signal_connect(m_spins[0]->GetSpinWidget(), "value-changed", G_CALLBACK(OnBFSpinBtnValueChanged), this);
     g_signal_connect(m_spins[1]->GetSpinWidget(), "value-changed", G_CALLBACK(OnSizeSpinBtnValueChanged), this);
     g_signal_connect(m_spins[2]->GetSpinWidget(), "value-changed", G_CALLBACK(OnAFSpinBtnValueChanged), this);
+
+    // The partition as the restore mode page made it: an edit changes its parameters.
+    // Back from a later page, the partition to create is the one edited before: the
+    // page shows that one.
+    const TagRestoreInfo* info = m_wizard->GetParam();
+    const AddPartitionParam edited = info->newPartition;
+    m_madeParams = edited;
+    if (info->llNewPartitionSectors > 0) {
+        m_madeParams.FirstSector = static_cast<uint64_t>(info->llNewPartitionStart);
+        m_madeParams.LastSector = static_cast<uint64_t>(info->llNewPartitionStart + info->llNewPartitionSectors - 1);
+    }
+    const uint64_t first = PlannedPartitionFirst(edited, facts.sectorsPerTrack);
+    const uint64_t last = edited.LastSector;
+    if ((first != facts.start || last != facts.start + facts.sectors - 1) && InWindow(first, last)) {
+        const EditPartitionArithmetic::ShownSizes shown = EditPartitionArithmetic::Shown(facts, first, last, m_maximum);
+        m_manager.SetLayout(shown.before, shown.size, shown.after);
+    }
+    m_shownLayout = m_manager;
+    ShowLayout();
 }
 
 void CEditPartitionPage::CalulateLabelSize()
@@ -218,11 +245,12 @@ void CEditPartitionPage::OnSpin(int which)
     m_manager.GetOutParam(now);
     const double v = m_spins[which]->GetValue();
     const double current[3] = {now.dPreSize, now.dCurSize, now.dNextSize};
-    if (which != 1 && std::fabs(v - current[which]) < 0.1)
+    // Less than 0.1 MB is no change: the field read its own rounded text back.
+    if (std::fabs(v - current[which]) < 0.1) {
+        ShowLayout();
         return;
-    double total = now.dPreSize + now.dCurSize + now.dNextSize - current[which] + v;
-    if (std::fabs(m_maximum - total) < kMBEpsilon)
-        return;
+    }
+    const double total = now.dPreSize + now.dCurSize + now.dNextSize - current[which] + v;
     const double excess = total - m_maximum;
     bool accepted = false;
     if (which == 0)
@@ -235,14 +263,13 @@ void CEditPartitionPage::OnSpin(int which)
         accepted = excess >= kMBEpsilon ? m_manager.IfCurPartitionCanAdded(value, false, false)
                                         : m_manager.IfCurPartitionCanReduced(value, false, false);
     }
-    if (accepted && which == 0) {
-        m_manager.UpdateUi(true, true);
-        return;
-    }
-    if (!accepted) {
-        m_setting = true;
-        m_spins[which]->SetValue(v - excess);
-        m_setting = false;
+    // Whatever field changed, the three and the bar show the partition as it will be
+    // made; a refused change puts the last one back.
+    if (accepted) {
+        ShowPlan();
+    } else {
+        m_manager = m_shownLayout;
+        ShowLayout();
     }
 }
 
@@ -263,11 +290,17 @@ void CEditPartitionPage::OnAFSpinBtnValueChanged(GtkSpinButton*, gpointer self)
 
 void CEditPartitionPage::UpdateDlg(const MOVERESIZ_DLG_INFO& info, bool redraw, bool setSpins)
 {
+    // A redraw the manager asks for by itself ends a drag of the bar, or corrects a
+    // size for the data: the page lays that layout out on its sectors first.
+    if (redraw && !m_showing && m_item != nullptr) {
+        ShowPlan();
+        return;
+    }
     if (m_block != nullptr) {
         if (redraw) {
             m_block->SetDragInvalidation(0);
             m_block->SetFileSystem(static_cast<enumFILE_SYSTEM_TYPE>(info.fileSystem));
-            m_block->SetBlockLength(info.dPreSize, info.dCurSize, info.dNextSize, SectorsToMB(info.u64UsedSectors));
+            m_block->SetMainWindowBlockLength(info.dPreSize, info.dCurSize, info.dNextSize);
         }
         m_block->SetFileSystem(static_cast<enumFILE_SYSTEM_TYPE>(info.fileSystem));
     }
@@ -280,6 +313,31 @@ void CEditPartitionPage::UpdateDlg(const MOVERESIZ_DLG_INFO& info, bool redraw, 
     }
 }
 
+void CEditPartitionPage::ShowLayout()
+{
+    m_showing = true;
+    m_manager.UpdateUi(true, true);
+    m_showing = false;
+}
+
+bool CEditPartitionPage::ShowPlan()
+{
+    AddPartitionParam planned{};
+    if (!Plan(planned)) {
+        m_manager = m_shownLayout;
+        ShowLayout();
+        return false;
+    }
+    const EditItemFacts item = ItemFacts();
+    const uint64_t first = PlannedPartitionFirst(planned, item.sectorsPerTrack);
+    const EditPartitionArithmetic::ShownSizes shown =
+        EditPartitionArithmetic::Shown(item, first, planned.LastSector, m_maximum);
+    m_manager.SetLayout(shown.before, shown.size, shown.after);
+    m_shownLayout = m_manager;
+    ShowLayout();
+    return true;
+}
+
 void CEditPartitionPage::PromptNotEnoughSpace()
 {
     CGtkMessageBox box(m_wizard->GetDlg(), "Error", GTK_MB_ICON_ERROR, GTK_MB_OK,
@@ -288,21 +346,88 @@ void CEditPartitionPage::PromptNotEnoughSpace()
     box.DestoryDlg();
 }
 
-int CEditPartitionPage::GetOutParam(MOVE_RESIZE_OPERATION_PARAM& out)
+bool CEditPartitionPage::PlanOperation(MOVE_RESIZE_OPERATION_PARAM& out)
 {
     const EditItemFacts item = ItemFacts();
+    const uint64_t end = item.start + item.sectors - 1;
     MOVERESIZE_MANAGER_PARAM sizes{};
     m_manager.GetOutParam(sizes);
     m_operation = EditPartitionArithmetic::Operation(item, sizes, m_manager.IfNeedCorrectPartitionSize());
+    out = m_operation;
+    // The partition as it was made needs no laying out (the correction would round its
+    // start and end to cylinders of their own).
+    if (SectorBySector() || (m_operation.u64FirstSector == item.start && m_operation.u64LastSector == end))
+        return true;
+    // The manager puts a moved start or end on the cylinder boundary toward where it
+    // was. Asked half a cylinder further, it puts it on the nearest one; where that
+    // leaves the page's window, on the one it chooses itself.
+    const uint64_t half = uint64_t(item.tracksPerCylinder) * item.sectorsPerTrack / 2;
+    auto towardNearest = [half](uint64_t sector, uint64_t was) {
+        if (sector > was)
+            return sector + half;
+        return sector < was && sector > half ? sector - half : sector;
+    };
+    MOVE_RESIZE_OPERATION_PARAM nearest = m_operation;
+    nearest.u64FirstSector = towardNearest(m_operation.u64FirstSector, item.start);
+    nearest.u64LastSector = towardNearest(m_operation.u64LastSector, end);
+    if (nearest.u64LastSector > nearest.u64FirstSector &&
+        m_manager.GetCorrectedParam(m_item, nearest, out) && InWindow(out.u64FirstSector, out.u64LastSector))
+        return true;
+    out = m_operation;
+    return m_manager.GetCorrectedParam(m_item, m_operation, out);
+}
+
+bool CEditPartitionPage::InWindow(uint64_t first, uint64_t last) const
+{
+    if (last < first || first < m_spaceFirst || last > m_spaceLast)
+        return false;
+    // Never below the smallest NTFS size the page states, unless the partition was made
+    // smaller. How small a FAT volume may go is the manager's answer: it may change
+    // the FAT variant below the smallest size of the volume's own.
+    const _KS_VOLUME* v = m_wizard->GetParam()->FirstVolume();
+    const bool ntfs = v != nullptr && v->FileSystem == KS_FS_NTFS;
+    const uint64_t smallest = ntfs ? EditPartitionArithmetic::MinimumSectors(*v, m_ntfsMinimum) : 0;
+    const uint64_t made = PlannedPartitionSectors(m_madeParams, ItemFacts().sectorsPerTrack);
+    return SectorBySector() || last - first + 1 >= std::min(smallest, made);
+}
+
+int CEditPartitionPage::GetOutParam(MOVE_RESIZE_OPERATION_PARAM& out)
+{
+    const EditItemFacts item = ItemFacts();
+    MOVE_RESIZE_OPERATION_PARAM planned{};
+    const bool ok = PlanOperation(planned);
     if (EditPartitionArithmetic::IsNudge(item, m_operation))
         out = m_operation;
-    if (!SectorBySector()) {
-        if (!m_manager.GetCorrectedParam(m_item, m_operation, out))
-            return 0;
-    } else {
-        out = m_operation;
-    }
+    if (!ok)
+        return 0;
+    out = planned;
     return (out.u64FirstSector != item.start || out.u64LastSector != item.start + item.sectors - 1) ? 1 : 0;
+}
+
+AddPartitionParam CEditPartitionPage::Applied(const MOVE_RESIZE_OPERATION_PARAM& op) const
+{
+    AddPartitionParam p = m_madeParams;
+    // The room before the target's data in its slot (a primary's hidden sectors count
+    // from sector 0, layout/PartitionSlot.h).
+    const TagRestoreInfo* info = m_wizard->GetParam();
+    const EditItemFacts facts = ItemFacts();
+    const __PARTITION_INFO_CMD& target = info->targetPartition;
+    const uint64_t roomBefore =
+        target.StartSector - PartitionSlotFirst(target.Primary != 0, target.StartSector, target.HiddenSectors,
+                                                facts.sectorsPerTrack);
+    EditPartitionArithmetic::ApplyEdit(op, facts, info->bMakeActive != 0, info->bMakePrimary != 0,
+                                       roomBefore, SectorBySector(), Locked(), p);
+    return p;
+}
+
+bool CEditPartitionPage::Plan(AddPartitionParam& p)
+{
+    MOVE_RESIZE_OPERATION_PARAM op{};
+    if (m_item == nullptr || !PlanOperation(op))
+        return false;
+    p = Applied(op);
+    const uint64_t spt = ItemFacts().sectorsPerTrack;
+    return InWindow(PlannedPartitionFirst(p, spt), p.LastSector);
 }
 
 int CEditPartitionPage::UpDate()
@@ -310,21 +435,10 @@ int CEditPartitionPage::UpDate()
     TagRestoreInfo* info = m_wizard->GetParam();
     if (info->pTargetItem == nullptr || m_item == nullptr)
         return -1;
-    MOVE_RESIZE_OPERATION_PARAM op{};
-    op.fileSystem = info->newPartition.FileSystem;
-    op.u32SectorsPerCluster = info->newPartition.SectorsPerCluster;
-    op.u64FirstSector = info->newPartition.FirstSector;
-    op.u64LastSector = info->newPartition.LastSector;
-    GetOutParam(op);
-    // The room before the target's data in its slot (a primary's hidden sectors count
-    // from sector 0, layout/PartitionSlot.h).
-    const EditItemFacts facts = ItemFacts();
-    const __PARTITION_INFO_CMD& target = info->targetPartition;
-    const uint64_t roomBefore =
-        target.StartSector - PartitionSlotFirst(target.Primary != 0, target.StartSector, target.HiddenSectors,
-                                                facts.sectorsPerTrack);
-    EditPartitionArithmetic::ApplyEdit(op, facts, info->bMakeActive != 0, info->bMakePrimary != 0, roomBefore,
-                                       SectorBySector(), Locked(), info->newPartition);
+    // The layout shown was planned; the partition as it was made may not plan, and is
+    // kept as it was made.
+    AddPartitionParam planned{};
+    info->newPartition = Plan(planned) ? planned : Applied(m_operation);
     return 0;
 }
 

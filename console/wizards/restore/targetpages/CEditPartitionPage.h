@@ -32,9 +32,14 @@ public:
 
     // The sectors the controls give now; 1 when they differ from the partition's own.
     int GetOutParam(MOVE_RESIZE_OPERATION_PARAM& out);
+    // The partition to create as the controls lay it out now, on the sectors the
+    // restore gets; false when that layout cannot be made or leaves the page's window.
+    bool Plan(AddPartitionParam& p);
     CSpinBtn* Spin(int which) const; // 0 before, 1 size, 2 after
     GtkWidget* MinimumLabel() const { return m_minLabel; }
     GtkWidget* MaximumLabel() const { return m_maxLabel; }
+    // The drag view; null until the page is shown.
+    CMoveResizeDeviceBlock* Block() const { return m_block.get(); }
 
 private:
     EditItemFacts ItemFacts() const;
@@ -43,6 +48,15 @@ private:
     void InitPartitionItem(IManagerItem* item);
     void InitSpinButtons(IManagerItem* item);
     void CalulateLabelSize();
+    bool PlanOperation(MOVE_RESIZE_OPERATION_PARAM& out);
+    // Whether a partition from first to last (its own sectors) lies in the page's window.
+    bool InWindow(uint64_t first, uint64_t last) const;
+    // The partition as the page got it, changed by op.
+    AddPartitionParam Applied(const MOVE_RESIZE_OPERATION_PARAM& op) const;
+    // Lays the edit out on the sectors it plans and shows them; an edit that cannot be
+    // planned is undone. False when it was undone.
+    bool ShowPlan();
+    void ShowLayout();
     void OnSpin(int which);
     static void OnBFSpinBtnValueChanged(GtkSpinButton* spin, gpointer self);
     static void OnSizeSpinBtnValueChanged(GtkSpinButton* spin, gpointer self);
@@ -53,11 +67,16 @@ private:
     uint64_t m_ntfsMinimum = 0;
     IManagerItem* m_item = nullptr;
     MOVE_RESIZE_OPERATION_PARAM m_operation{};
+    AddPartitionParam m_madeParams{};          // the partition to create as the page got it
     double m_maximum = 0;
+    uint64_t m_spaceFirst = 0; // the free space around the partition, in sectors
+    uint64_t m_spaceLast = 0;
     std::unique_ptr<CMoveResizeDeviceBlock> m_block;
     CMoveResizeManager m_manager;
+    CMoveResizeManager m_shownLayout; // the last layout shown: what a refused edit goes back to
     GtkWidget* m_minLabel = nullptr;
     GtkWidget* m_maxLabel = nullptr;
     bool m_built = false;
     bool m_setting = false;
+    bool m_showing = false;
 };

@@ -45,7 +45,7 @@ bool IsLocked(const _KS_VOLUME& v)
     return (v.Flags & (KS_VOLFLAG_PART_BIT1 | KS_VOLFLAG_PART_BIT2)) != 0;
 }
 
-uint64_t SmallestSize(const _KS_VOLUME& v, uint64_t ntfsMinimum)
+uint64_t MinimumSectors(const _KS_VOLUME& v, uint64_t ntfsMinimum)
 {
     switch (v.FileSystem) {
     case KS_FS_FAT16:
@@ -61,7 +61,7 @@ uint64_t SmallestSize(const _KS_VOLUME& v, uint64_t ntfsMinimum)
 SizeLabels Labels(const _KS_VOLUME& v, double maximumMB, bool sectorBySector, bool makeActive, uint64_t freeBefore,
                   uint64_t totalSectors, uint64_t freeAfter, uint64_t ntfsMinimum)
 {
-    const uint64_t minimum = SmallestSize(v, ntfsMinimum);
+    const uint64_t minimum = MinimumSectors(v, ntfsMinimum);
     const bool fat32Limited = IsLocked(v) && v.FileSystem == KS_FS_FAT32 && makeActive &&
                               freeBefore + totalSectors + freeAfter > kFat32LimitedRegion;
     double m = maximumMB;
@@ -91,6 +91,13 @@ SizeLabels Labels(const _KS_VOLUME& v, double maximumMB, bool sectorBySector, bo
     return labels;
 }
 
+uint64_t BeforeBase(const EditItemFacts& item)
+{
+    if (!item.hasPrevious)
+        return item.primary ? item.sectorsPerTrack : 0;
+    return item.previousFree ? item.previousStart : item.start - item.hidden;
+}
+
 MOVE_RESIZE_OPERATION_PARAM Operation(const EditItemFacts& item, const MOVERESIZE_MANAGER_PARAM& sizes,
                                       bool useCorrected)
 {
@@ -98,13 +105,7 @@ MOVE_RESIZE_OPERATION_PARAM Operation(const EditItemFacts& item, const MOVERESIZ
     const double size = useCorrected ? sizes.dCorrectedCurSize : sizes.dCurSize;
     const uint64_t cur = item.start;
     const uint64_t end = item.start + item.sectors - 1;
-    uint64_t first;
-    if (!item.hasPrevious)
-        first = PageMBToSectors(before) + (item.primary ? item.sectorsPerTrack : 0);
-    else if (item.previousFree)
-        first = PageMBToSectors(before) + item.previousStart;
-    else
-        first = PageMBToSectors(before) + (cur - item.hidden);
+    uint64_t first = PageMBToSectors(before) + BeforeBase(item);
     if (item.primary && first == 0)
         first = item.sectorsPerTrack;
     else if (!item.primary)
@@ -133,18 +134,30 @@ bool IsNudge(const EditItemFacts& item, const MOVE_RESIZE_OPERATION_PARAM& op)
     return op.u64FirstSector == item.start && Distance(count, item.sectors) <= kNudgeSectors;
 }
 
+ShownSizes Shown(const EditItemFacts& item, uint64_t first, uint64_t last, double maximumMB)
+{
+    const uint64_t hidden = item.primary ? 0 : item.hidden;
+    ShownSizes shown;
+    shown.before = SectorsToMB(first - hidden - BeforeBase(item));
+    shown.size = SectorsToMB(last - first + 1);
+    shown.after = maximumMB - shown.before - shown.size;
+    return shown;
+}
+
 void ApplyEdit(const MOVE_RESIZE_OPERATION_PARAM& op, const EditItemFacts& item, bool makeActive, bool makePrimary,
                uint64_t targetHidden, bool sectorBySector, bool locked, AddPartitionParam& p)
 {
     const uint64_t cylinder = uint64_t(item.tracksPerCylinder) * item.sectorsPerTrack;
     const bool logical = !makeActive && !makePrimary;
-    // Moves smaller than a cylinder leave the stored sectors as they are.
-    if (Distance(op.u64FirstSector, p.FirstSector) >= cylinder) {
+    // The operation is the page's plan (MB noise already snapped back to the
+    // partition's own sectors): whatever it moves, however little, is what the page
+    // shows and what is made.
+    if (op.u64FirstSector != item.start) {
         p.FirstSector = op.u64FirstSector;
         if (logical)
             p.FirstSector -= targetHidden;
     }
-    if (Distance(op.u64LastSector, p.LastSector) >= cylinder)
+    if (op.u64LastSector != item.start + item.sectors - 1)
         p.LastSector = op.u64LastSector;
     if (logical && p.FirstSector == 0)
         p.FirstSector = cylinder;

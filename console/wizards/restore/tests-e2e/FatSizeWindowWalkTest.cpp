@@ -126,7 +126,7 @@ TEST_F(FatSizeWindowWalk, EverySizeTheEditPageOffersIsRestored)
     };
     for (const auto& row : rows) {
         const _KS_VOLUME& volume = VolumeFrom(*row.from);
-        const uint64_t lower = EditPartitionArithmetic::SmallestSize(volume, kPageNtfsMinimum);
+        const uint64_t lower = EditPartitionArithmetic::MinimumSectors(volume, kPageNtfsMinimum);
         ASSERT_LT(lower, volume.TotalSectors) << row.what;
         std::vector<uint64_t> sizes = {lower};
         sizes.insert(sizes.end(), row.sizes.begin(), row.sizes.end());

@@ -11,9 +11,11 @@
 #include "CEditPartitionPage.h"
 #include "CReadImageFilePartitionPage.h"
 #include "CRestoreVolListCtrl.h"
+#include "CSelectImageFilePage.h"
 #include "CSelectTargetPartitionPage.h"
 #include "CSpinBtn.h"
 #include "CommandOutput.h"
+#include "DLG_RESULT.h"
 #include "FixtureImage.h"
 #include "GuiEvents.h"
 #include "GuiWait.h"
@@ -185,6 +187,50 @@ void TypeInto(GtkWidget* spin, const std::string& text)
                             5000))
             return;
     }
+}
+
+std::vector<CloneGuiStep> StepsToTheModePage(const std::string& setFile, uint64_t volumeStart, uint64_t targetAt)
+{
+    return {
+        {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
+         [setFile] {
+             auto* page = static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
+             gtk_entry_set_text(GTK_ENTRY(page->GetFileNameEntry()), setFile.c_str());
+         }},
+        {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        {"volume row", [volumeStart] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(VolumeRow(volumeStart)); },
+         [volumeStart] {
+             GtkTreePath* row = VolumeRow(volumeStart);
+             ClickRow(VolumePage()->GetList()->GetTreeView(), row);
+             gtk_tree_path_free(row);
+         }},
+        {"next to the target", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        {"target row", [targetAt] { return On(RESTORE_PAGE_TARGET_PARTITION) && Found(TargetRow(1, targetAt)); },
+         [targetAt] {
+             GtkTreePath* row = TargetRow(1, targetAt);
+             SelectRow(TargetList()->GetDeviceListWidget(), row);
+             gtk_tree_path_free(row);
+         }},
+        {"next to the mode", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+    };
+}
+
+std::vector<CloneGuiStep> StepsToTheEnd(std::string& title, std::string& text, const std::function<void()>& atResult)
+{
+    return {
+        {"result box", [] { return VisibleDialog("Succeed") != nullptr || VisibleDialog("Error") != nullptr; },
+         [&title, &text, atResult] {
+             if (atResult)
+                 atResult();
+             const bool failed = VisibleDialog("Error") != nullptr;
+             GtkWidget* box = VisibleDialog(failed ? "Error" : "Succeed");
+             title = failed ? "Error" : "Succeed";
+             text = MessageText(box);
+             ClickDialogResponse(box, DLG_RESULT_OK);
+         }},
+        {"finish", [] { return On(RESTORE_PAGE_PROGRESS) && Sensitive(Next()) && VisibleDialog("Succeed") == nullptr; },
+         [] { PressNext(); }},
+    };
 }
 
 std::string Sh(const std::string& command) { return CommandOutput(command + " 2>&1"); }

@@ -9,7 +9,10 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
 #include "CRestoreWizardDialog.h"
+#include "CloneGuiDriver.h"
 #include "GuiTest.h"
 
 class CDeviceList;
@@ -34,6 +37,14 @@ GtkTreePath* VolumeRow(uint64_t sourceStart);
 GtkTreePath* TargetRow(int disk, uint64_t at);
 void TypeInto(GtkWidget* spin, const std::string& text);
 std::string Sh(const std::string& command);
+// The walk from the image page to Next on the target partition page: the set's file
+// put into the name entry, the stored volume chosen by its partition's first sector,
+// and the row of target disk 1 holding sector targetAt.
+std::vector<CloneGuiStep> StepsToTheModePage(const std::string& setFile, uint64_t volumeStart, uint64_t targetAt);
+// The walk's end on the progress page: the result box (its title and text kept,
+// answered), then Finish. atResult runs first, while the box is up.
+std::vector<CloneGuiStep> StepsToTheEnd(std::string& title, std::string& text,
+                                        const std::function<void()>& atResult = nullptr);
 // Copies the walks' target disk (partitions holding other file systems and files) to
 // path; false when the fixture or the copy failed.
 bool CopyWalkTarget(const std::string& path);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BackupRunner.h"
+#include "CDisplayInfoPage.h"
 #include "CLogWriter.h"
 #include "COperationLauncher.h"
 #include "CRestoreWizardDialog.h"
@@ -35,6 +36,7 @@
 #include "KSVolume.h"
 #include "LauncherWalkSteps.h"
 #include "PixelSnapshot.h"
+#include "RecoveryEnv.h"
 #include "WalkSupport.h"
 
 namespace {
@@ -137,7 +139,11 @@ protected:
             {"target disk row", [] { return On(RESTORE_PAGE_TARGET_DISK) && TreeRowShown(TargetDiskList(), 1); },
              [] { ClickTreeRow(TargetDiskList(), 1); }},
             {"proceed", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, [] { PressNext(); }},
+            {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); },
+             [this] {
+                 summary_ = static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY))->Summary().Text();
+                 PressNext();
+             }},
             // The disk's partitions all go: the wizard asks first, and Yes goes on.
             {"deletion question", [] { return VisibleDialog("Warning") != nullptr; },
              [] {
@@ -174,6 +180,8 @@ protected:
         return stuck;
     }
 
+    // The summary page's text of the last whole-disk walk.
+    std::string summary_;
 };
 
 std::string Narrow(const std::wstring& path) { return std::string(path.begin(), path.end()); }
@@ -365,6 +373,14 @@ TEST_F(RestoreLauncherSetWalk, AWholeDiskOntoADiskHoldingPartitionsAndDataTakesT
     const std::string dump = CommandOutput("sfdisk --dump '" + target + "' 2>&1");
     const std::vector<TableRow> after = TableOf(target);
     ASSERT_EQ(2u, after.size()) << dump;
+    // The summary named the stored disk and each partition at the size it has now.
+    EXPECT_NE(std::string::npos, summary_.find("     From disk: Disk1")) << summary_;
+    EXPECT_NE(std::string::npos, summary_.find("   Partition 1:  NTFS  BKNTFS  " + GetFileSizeString(after[0].size * 512)))
+        << summary_ << dump;
+    const size_t second = summary_.find("   Partition 2:  FAT32  ");
+    EXPECT_NE(std::string::npos, second) << summary_;
+    EXPECT_NE(std::string::npos, summary_.find("  " + GetFileSizeString(after[1].size * 512), second))
+        << summary_ << dump;
     const struct {
         const FixturePartition& from;
         bool ntfs;

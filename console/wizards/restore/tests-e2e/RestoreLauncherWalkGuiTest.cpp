@@ -110,28 +110,8 @@ protected:
             ClickDialogResponse(box, DLG_RESULT_OK);
             return true;
         };
-        std::vector<CloneGuiStep> steps = {
-            {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
-             [&walk] {
-                 auto* page = static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
-                 gtk_entry_set_text(GTK_ENTRY(page->GetFileNameEntry()), walk.setFile.c_str());
-             }},
-            {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"volume row", [&walk] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(VolumeRow(walk.sourceStart)); },
-             [&walk] {
-                 GtkTreePath* row = VolumeRow(walk.sourceStart);
-                 ClickRow(VolumePage()->GetList()->GetTreeView(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the target", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"target row", [&walk] {
-                 return On(RESTORE_PAGE_TARGET_PARTITION) && Found(TargetRow(1, walk.targetAt)); },
-             [&walk] {
-                 GtkTreePath* row = TargetRow(1, walk.targetAt);
-                 SelectRow(TargetList()->GetDeviceListWidget(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the mode", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        std::vector<CloneGuiStep> steps = StepsToTheModePage(walk.setFile, walk.sourceStart, walk.targetAt);
+        const std::vector<CloneGuiStep> rest = {
             // A refusal box runs inside the click; it is answered and the walk ends there.
             {"mode page", [&] { return refusal() || On(RESTORE_PAGE_RESTORE_MODE); },
              [] {
@@ -148,18 +128,10 @@ protected:
             {"drive letter page", [] { return On(RESTORE_PAGE_DRIVE_LETTER) && Sensitive(Next()); },
              [] { PressNext(); }},
             {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, [] { PressNext(); }},
-            {"result box",
-             [] { return VisibleDialog("Succeed") != nullptr || VisibleDialog("Error") != nullptr; },
-             [&result] {
-                 const bool failed = VisibleDialog("Error") != nullptr;
-                 GtkWidget* box = VisibleDialog(failed ? "Error" : "Succeed");
-                 result.resultTitle = failed ? "Error" : "Succeed";
-                 result.resultText = MessageText(box);
-                 ClickDialogResponse(box, DLG_RESULT_OK);
-             }},
-            {"finish", [] { return On(RESTORE_PAGE_PROGRESS) && Sensitive(Next()) && VisibleDialog("Succeed") == nullptr; },
-             [] { PressNext(); }},
         };
+        steps.insert(steps.end(), rest.begin(), rest.end());
+        const std::vector<CloneGuiStep> end = StepsToTheEnd(result.resultTitle, result.resultText);
+        steps.insert(steps.end(), end.begin(), end.end());
         CLogWriter::StartCapture();
         CloneGuiDriver driver(std::move(steps), 60000);
         COperationLauncher::Instance().StartRestore(window);
@@ -241,8 +213,8 @@ TEST_F(RestoreLauncherWalk, VolumesGoOntoExistingFatAndNtfsPartitions)
 // too few clusters of its own size are left for FAT16. The FAT32 one (34 MB of 512-byte
 // clusters) typed smaller cannot stay FAT32: the page gives the size back before
 // anything is written. Each partition holds a volume the checkers accept, of the
-// wanted size to the cylinder (the page lays partitions out on cylinders of 7.8 MB and
-// leaves smaller changes alone), with the same files.
+// size the page showed (the typed one on the nearest cylinder of 7.8 MB: the page lays
+// partitions out on cylinders and shows what it lays out), with the same files.
 TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
 {
     const BackupDisk& disk = BackupDisk::Get();
@@ -276,7 +248,7 @@ TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
         EXPECT_EQ("", result.stuck) << result.log;
         EXPECT_EQ("Succeed", result.resultTitle) << result.resultText;
         if (!c.typedMB.empty()) {
-            EXPECT_NEAR(c.wantMB, result.sizeShown, 0.1) << "the typed size was taken or given back";
+            EXPECT_NEAR(c.wantMB, result.sizeShown, cylinderMB / 2) << "the typed size, on a cylinder, or given back";
         }
 
         const std::vector<TableRow> after = TableOf(target);
@@ -286,7 +258,7 @@ TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
         if (c.typedMB.empty() || givenBack) {
             EXPECT_GE(made.size, source.sectors) << "the partition holds the whole volume";
         } else {
-            EXPECT_NEAR(c.wantMB, made.size / 2048.0, cylinderMB) << made.size;
+            EXPECT_EQ(result.sizeShown, made.size / 2048.0) << "the size the page showed";
             EXPECT_TRUE(c.wantMB < source.sectors / 2048.0 ? made.size < source.sectors : made.size > source.sectors)
                 << made.size;
         }

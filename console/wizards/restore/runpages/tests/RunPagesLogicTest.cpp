@@ -7,6 +7,7 @@
 #include "CFinishProcessPageLogic.h"
 #include "CRecordingWizard.h"
 #include "DiskTasque.h"
+#include "RecoveryEnv.h"
 #include "RestorePagePosition.h"
 
 namespace {
@@ -75,12 +76,49 @@ TEST(DisplayInfoPageLogic, SummariesAndTheWayBack)
     wizard.info.newPartition.FileSystem = 3;
     wizard.info.newPartition.FirstSector = 63;
     wizard.info.newPartition.LastSector = 63 + 2048 * 64 - 1;
+    wizard.info.newPartition.Primary = 1;
     const std::string text = JoinedText(page.InitPage());
     EXPECT_NE(std::string::npos, text.find("        Hard disk:  1")) << text;
     EXPECT_NE(std::string::npos, text.find("      File system:  NTFS")) << text;
     EXPECT_NE(std::string::npos, text.find("             Size:  64.00 MB")) << text;
+    // A logical partition's slot begins with its extended boot record's track: the
+    // partition, as the restore gets it, is one track shorter.
+    wizard.info.newPartition.FirstSector = 2048 * 64 - 63;
+    wizard.info.newPartition.LastSector = 2048 * 128 - 1;
+    wizard.info.newPartition.Primary = 0;
+    EXPECT_NE(std::string::npos, JoinedText(page.InitPage()).find("             Size:  64.00 MB"));
     page.OnBackClicked();
     EXPECT_EQ(RESTORE_PAGE_DRIVE_LETTER, wizard.currentPage);
+}
+
+// A whole stored disk: the summary names the image's disk and each partition the
+// target will hold, at the size planned for it (a logical one without its extended
+// boot record's track).
+TEST(DisplayInfoPageLogic, AWholeDiskSummaryNamesTheSourceDiskAndItsPartitions)
+{
+    CRecordingWizard wizard;
+    const _KS_VOLUME v = NtfsVolume();
+    wizard.info.SetVolumes({&v, &v, nullptr});
+    wizard.info.bDiskRestore = 1;
+    wizard.info.nSourceDisk = 0;
+    wizard.info.nTargetDisk = 2;
+    TagRSPartitionInfo primary{}, logical{};
+    primary.addParam.FileSystem = 3;
+    primary.addParam.Primary = 1;
+    primary.addParam.FirstSector = 2048;
+    primary.addParam.LastSector = 2048 + 2048 * 16 - 1;
+    primary.u32PartitionType = 0x07;
+    logical.addParam = primary.addParam;
+    logical.addParam.Primary = 0;
+    logical.addParam.FirstSector = 2048 * 40 - 63;
+    logical.addParam.LastSector = 2048 * 48 - 1;
+    wizard.info.plannedLayout = {primary, logical};
+    CDisplayInfoPageLogic page(&wizard, nullptr);
+    const std::string text = JoinedText(page.InitPage());
+    EXPECT_NE(std::string::npos, text.find("     From disk: Disk1")) << text;
+    EXPECT_NE(std::string::npos, text.find("     Hard disk: 2")) << text;
+    EXPECT_NE(std::string::npos, text.find("   Partition 1:  NTFS  16.00 MB")) << text;
+    EXPECT_NE(std::string::npos, text.find("   Partition 2:  NTFS  8.00 MB")) << text;
 }
 
 class RecordingRunView : public IFinishProcessView {
@@ -155,6 +193,18 @@ TEST(FinishProcessPageLogic, RunsAndEndsWithTheResult)
     EXPECT_TRUE(walk.page.Poll());
     EXPECT_FALSE(walk.page.Poll());
     EXPECT_EQ("Succeed: The operation is successfully completed!", walk.view.log.front());
+}
+
+// The edit page planned the partition a cylinder shorter than the restore mode page
+// made it: the page says the planned size, the one the engine gets.
+TEST(FinishProcessPageLogic, TheSummarySaysTheSizeAsPlanned)
+{
+    RunWalk walk;
+    walk.wizard.info.newPartition.LastSector = 5 * kCylinder - 1;
+    walk.Progress(RESTORE_STATE_FINISH);
+    ASSERT_TRUE(walk.page.InitPage());
+    EXPECT_NE(std::string::npos, walk.view.summary.find("             Size:  " + GetFileSizeString(3 * kCylinder * 512)))
+        << walk.view.summary;
 }
 
 TEST(FinishProcessPageLogic, AFailedPreparationShowsItsErrorAndStartsNothing)

@@ -2,6 +2,7 @@
 
 #include "EditPartitionArithmetic.h"
 #include "FatVolumeFit.h"
+#include "MegaBytes.h"
 #include "VolumeBuilder.h"
 
 namespace {
@@ -41,14 +42,14 @@ TEST(EditPartitionArithmetic, TheSmallestFatSizeIsOneTheCopierTakes)
     v.UsedSectors = 32 + 2 * 586 + 96000;
     const FatVolumeShape shape = FatVolumeShapeOf(v);
     EXPECT_FALSE(PlanFatVolumeLayout(shape, v.UsedSectors).fits);
-    const uint64_t smallest = SmallestSize(v, 16065);
+    const uint64_t smallest = MinimumSectors(v, 16065);
     EXPECT_GT(smallest, v.UsedSectors);
     EXPECT_LT(smallest, v.UsedSectors + 1000);
     for (uint64_t n = smallest; n <= v.TotalSectors; n += 97)
         ASSERT_TRUE(PlanFatVolumeLayout(shape, n).fits) << n;
     // Little data: FAT32's smallest size decides.
     v.UsedSectors = 32 + 2 * 586 + 4000;
-    EXPECT_EQ(SmallestSize(v, 16065), 68544u);
+    EXPECT_EQ(MinimumSectors(v, 16065), 68544u);
 }
 
 EditItemFacts Item()
@@ -97,7 +98,38 @@ TEST(EditPartitionArithmetic, SizesBecomeSectors)
     EXPECT_FALSE(IsNudge(item, op));
 }
 
-TEST(EditPartitionArithmetic, EditChangesTheParametersByWholeCylindersOnly)
+// The three sizes shown for a planned partition give its sectors back, and fill the
+// free space: what the page shows is what is made.
+TEST(EditPartitionArithmetic, ShownSizesGiveThePlannedSectorsBack)
+{
+    EditItemFacts afterPartition = Item();
+    afterPartition.previousFree = false;
+    afterPartition.hidden = afterPartition.start; // a primary's hidden sectors count from 0
+    EditItemFacts logical = Item();
+    logical.primary = false;
+    logical.hidden = 63;
+    logical.start = 2 * kCyl + 63;
+    const struct {
+        const char* what;
+        EditItemFacts item;
+        uint64_t first, last;
+    } cases[] = {
+        {"after free space, moved and grown", Item(), 3 * kCyl, 9 * kCyl - 1},
+        {"after free space, at its start", Item(), kCyl, 5 * kCyl - 1},
+        {"after another partition, shrunk", afterPartition, 2 * kCyl, 3 * kCyl - 1},
+        {"a logical one, moved", logical, 4 * kCyl + 63, 7 * kCyl - 1},
+    };
+    const double maximum = 50 * kCyl / 2048.0;
+    for (const auto& c : cases) {
+        const ShownSizes shown = Shown(c.item, c.first, c.last, maximum);
+        EXPECT_DOUBLE_EQ(maximum, shown.before + shown.size + shown.after) << c.what;
+        const MOVE_RESIZE_OPERATION_PARAM op = Operation(c.item, Sizes(shown.before, shown.size), false);
+        EXPECT_EQ(c.first, uint64_t(op.u64FirstSector)) << c.what;
+        EXPECT_EQ(c.last, uint64_t(op.u64LastSector)) << c.what;
+    }
+}
+
+TEST(EditPartitionArithmetic, EditChangesTheParametersWhereItMovesThePartition)
 {
     const EditItemFacts item = Item();
     AddPartitionParam p{};
@@ -107,12 +139,19 @@ TEST(EditPartitionArithmetic, EditChangesTheParametersByWholeCylindersOnly)
     MOVE_RESIZE_OPERATION_PARAM op{};
     op.fileSystem = 3;
     op.u32SectorsPerCluster = 8;
-    op.u64FirstSector = 2 * kCyl + 100;
+    op.u64FirstSector = 2 * kCyl;
     op.u64LastSector = 9 * kCyl - 1;
     ApplyEdit(op, item, false, true, 0, false, false, p);
-    EXPECT_EQ(2 * kCyl, uint64_t(p.FirstSector)) << "moved less than a cylinder";
+    EXPECT_EQ(2 * kCyl, uint64_t(p.FirstSector)) << "the start was left where it is";
     EXPECT_EQ(9 * kCyl - 1, uint64_t(p.LastSector));
     EXPECT_EQ(1, p.Primary);
+    // A change of less than a cylinder is a change: the page showed it (its sizes snap
+    // noise of the MB arithmetic back before).
+    op.u64FirstSector = 2 * kCyl + 16065 / 2;
+    op.u64LastSector = 6 * kCyl + 100;
+    ApplyEdit(op, item, false, true, 0, false, false, p);
+    EXPECT_EQ(2 * kCyl + 16065 / 2, uint64_t(p.FirstSector));
+    EXPECT_EQ(6 * kCyl + 100, uint64_t(p.LastSector));
 
     // A locked FAT32 layout keeps at most 64 sectors a cluster.
     AddPartitionParam fat{};

@@ -1,0 +1,313 @@
+// The partition edit page as a user changes the size of the partition to restore
+// into: typing and Tab, typing and an arrow, the spin arrows clicked, the arrow keys,
+// the bar's edges dragged. Each way is one walk from the console's launcher: the NTFS
+// volume of a set the backup engine wrote goes into the 47 MB of free space behind the
+// FAT16 partition of the demo's second disk. What the page shows then (before, size,
+// after and the bar) must add up to the free space and stay inside the page's window;
+// the summary page, the progress page and the partition table sfdisk reads after the
+// restore must all say the size the page showed.
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CDisplayInfoPage.h"
+#include "CEditPartitionPage.h"
+#include "CFinishProcessPage.h"
+#include "CLogWriter.h"
+#include "CMoveResizeDeviceBlock.h"
+#include "COperationLauncher.h"
+#include "CRestoreWizardDialog.h"
+#include "CSpinBtn.h"
+#include "ChannelFixture.h"
+#include "CloneGuiDriver.h"
+#include "CommandOutput.h"
+#include "FixtureImage.h"
+#include "GuiEvents.h"
+#include "GuiWait.h"
+#include "LauncherWalkSteps.h"
+#include "StripGeometry.h"
+#include "WalkSupport.h"
+
+namespace {
+
+using namespace launcher_walk;
+
+// The demo's second disk: a 16 MiB FAT16 partition at 2048, then free space to the
+// disk's end at 131,071.
+constexpr uint64_t kFreeFirst = 34816;
+constexpr uint64_t kFreeSectors = 131072 - kFreeFirst;
+
+enum Field { kBefore = 0, kSize = 1, kAfter = 2 };
+
+GtkWidget* SpinWidget(Field f) { return EditPage()->Spin(f)->GetSpinWidget(); }
+
+// Clicks into a spin button's text, as a user does before typing or using the keys.
+void FocusSpin(Field f)
+{
+    GtkWidget* spin = SpinWidget(f);
+    for (int attempt = 0; attempt < 3 && !gtk_widget_has_focus(spin); ++attempt) {
+        gui_events::MovePointerTo(spin, 10, spin->allocation.height / 2);
+        gui_events::PressButton(1);
+        gui_events::ReleaseButton(1);
+        gui_wait::Until([&] { return gtk_widget_has_focus(spin) != FALSE; }, 2000);
+    }
+}
+
+// Types text into a spin button that has the focus, over what it holds.
+void TypeOver(Field f, const std::string& text)
+{
+    FocusSpin(f);
+    gui_events::TapKey(GDK_End);
+    for (int i = 0; i < 12; ++i)
+        gui_events::TapKey(GDK_BackSpace);
+    for (const char c : text)
+        gui_events::TapKey(static_cast<unsigned char>(c));
+    gui_wait::Settle();
+}
+
+void Key(unsigned keyval)
+{
+    gui_events::TapKey(keyval);
+    gui_wait::Settle(100);
+}
+
+// One click on a spin button's up or down arrow (the right end of the field).
+void ClickArrow(Field f, bool up)
+{
+    GtkWidget* spin = SpinWidget(f);
+    const int h = spin->allocation.height;
+    gui_events::MovePointerTo(spin, spin->allocation.width - 4, up ? h / 4 : h - h / 4);
+    gui_wait::Settle(30);
+    gui_events::PressButton(1);
+    gui_events::ReleaseButton(1);
+    // Past the double-click time: the next click is a click of its own.
+    gui_wait::Settle(400, 1000);
+}
+
+// Drags a bar of the page's strip sideways by dx pixels, in steps, as a hand does.
+void DragBar(bool right, int dx)
+{
+    CMoveResizeDeviceBlock* block = EditPage()->Block();
+    GtkWidget* bar = right ? block->GetRightBar() : block->GetLeftBar();
+    const int y = bar->allocation.height / 2;
+    gui_events::MovePointerTo(bar, bar->allocation.width / 2, y);
+    gui_wait::Settle(30);
+    gui_events::PressButton(1);
+    gui_wait::Settle(30);
+    const gui_events::RootPoint from = gui_events::ToRoot(bar, bar->allocation.width / 2, y);
+    for (int i = 1; i <= 4; ++i) {
+        gui_events::MovePointer(gui_events::RootPoint{from.x + dx * i / 4, from.y});
+        gui_wait::Settle(30);
+    }
+    gui_events::ReleaseButton(1);
+    gui_wait::Settle(100);
+}
+
+// What the page shows once the user is done.
+struct Shown {
+    double before = 0, size = 0, after = 0;
+    StripWidths bar, barFromFields;
+    std::string minimumLabel;
+};
+
+Shown ReadPage()
+{
+    Shown s;
+    s.before = EditPage()->Spin(kBefore)->GetValue();
+    s.size = EditPage()->Spin(kSize)->GetValue();
+    s.after = EditPage()->Spin(kAfter)->GetValue();
+    s.bar = EditPage()->Block()->Widths();
+    s.barFromFields = StripWidthsFor(s.before, s.size, s.after, kStripMinimumMainWidth);
+    s.minimumLabel = gtk_label_get_text(GTK_LABEL(EditPage()->MinimumLabel()));
+    return s;
+}
+
+// The MB number of the last "Size:" line of a summary text ("30.07 MB"), -1 when none.
+double SizeLineMB(const std::string& text)
+{
+    const size_t at = text.rfind("Size:");
+    if (at == std::string::npos)
+        return -1;
+    const std::string rest = text.substr(at + 5);
+    char* end = nullptr;
+    const double value = std::strtod(rest.c_str(), &end);
+    const std::string unit = std::string(end).substr(0, 3);
+    if (unit == " KB")
+        return value / 1024;
+    if (unit == " GB")
+        return value * 1024;
+    return unit == " MB" ? value : -1;
+}
+
+enum class Change { Smaller, Larger, Moved };
+
+struct Way {
+    const char* what;
+    std::function<void()> act;
+    Change change; // of the partition's size against the one the page first offers
+};
+
+struct WalkOutcome {
+    Shown first, shown;
+    std::string summary, progress, resultTitle, resultText, stuck;
+};
+
+class EditPageSizeWalk : public LauncherWalkTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        LauncherWalkTest::SetUpTestSuite();
+        set_ = new ImageSet(BackUpFixture("edit-page-size-walk-set"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete set_;
+        set_ = nullptr;
+        LauncherWalkTest::TearDownTestSuite();
+    }
+
+    // index names the picture of the edit page saved after the change.
+    WalkOutcome Run(const Way& way, size_t index)
+    {
+        WalkOutcome out;
+        const uint64_t ntfsStart = BackupDisk::Get().ntfs.start;
+        const std::string setFile(set_->firstFile.begin(), set_->firstFile.end());
+        std::vector<CloneGuiStep> steps = StepsToTheModePage(setFile, ntfsStart, kFreeFirst);
+        const std::vector<CloneGuiStep> rest = {
+            {"mode page", [] { return On(RESTORE_PAGE_RESTORE_MODE) && Sensitive(Next()); }, [] { PressNext(); }},
+            {"edit page",
+             [] {
+                 return On(RESTORE_PAGE_EDIT_PARTITION) && GTK_WIDGET_MAPPED(SpinWidget(kSize)) &&
+                        GTK_WIDGET_MAPPED(EditPage()->Block()->GetRightBar());
+             },
+             [&] {
+                 gui_wait::Settle(100);
+                 out.first = ReadPage();
+                 way.act();
+                 gui_wait::Settle(100);
+                 out.shown = ReadPage();
+                 SaveArtifact(W()->GetDlg(), "edit-page-size-walk-" + std::to_string(index) + ".png");
+                 PressNext();
+             }},
+            {"drive letter page", [] { return On(RESTORE_PAGE_DRIVE_LETTER) && Sensitive(Next()); },
+             [] { PressNext(); }},
+            {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); },
+             [&] {
+                 out.summary = static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY))->Summary().Text();
+                 PressNext();
+             }},
+        };
+        steps.insert(steps.end(), rest.begin(), rest.end());
+        const std::vector<CloneGuiStep> end = StepsToTheEnd(out.resultTitle, out.resultText, [&] {
+            out.progress = static_cast<CFinishProcessPage*>(W()->GetPageObject(RESTORE_PAGE_PROGRESS))->Summary().Text();
+        });
+        steps.insert(steps.end(), end.begin(), end.end());
+        CLogWriter::StartCapture();
+        CloneGuiDriver driver(std::move(steps), 60000);
+        COperationLauncher::Instance().StartRestore(window);
+        out.stuck = driver.Stuck();
+        if (!out.stuck.empty())
+            for (const std::string& line : CLogWriter::Captured())
+                out.stuck += "\n" + line;
+        EXPECT_EQ(nullptr, W()) << "the wizard ended its own life";
+        return out;
+    }
+
+    static ImageSet* set_;
+};
+
+ImageSet* EditPageSizeWalk::set_ = nullptr;
+
+TEST_F(EditPageSizeWalk, EveryWayOfChangingTheSizeRestoresTheSizeThePageShows)
+{
+    const Way ways[] = {
+        {"30 typed, then Tab", [] { TypeOver(kSize, "30"); Key(GDK_Tab); }, Change::Larger},
+        {"30 typed, then the down arrow clicked", [] { TypeOver(kSize, "30"); ClickArrow(kSize, false); },
+         Change::Larger},
+        {"15 typed, then the Down key (one step would go below the smallest size)",
+         [] { TypeOver(kSize, "15"); Key(GDK_Down); }, Change::Smaller},
+        {"the up arrow clicked once", [] { ClickArrow(kSize, true); }, Change::Larger},
+        {"the up arrow clicked three times, then the down arrow once",
+         [] {
+             for (int i = 0; i < 3; ++i)
+                 ClickArrow(kSize, true);
+             ClickArrow(kSize, false);
+         },
+         Change::Larger},
+        {"the Up key twice", [] { FocusSpin(kSize); Key(GDK_Up); Key(GDK_Up); }, Change::Larger},
+        {"the down arrow clicked once", [] { ClickArrow(kSize, false); }, Change::Smaller},
+        {"the after field typed smaller, then Tab (the partition moves)",
+         [] { TypeOver(kAfter, "10"); Key(GDK_Tab); }, Change::Moved},
+        {"the bar's right edge dragged right", [] { DragBar(true, 150); }, Change::Larger},
+        {"the bar's right edge dragged left", [] { DragBar(true, -60); }, Change::Smaller},
+        {"the bar's left edge dragged right", [] { DragBar(false, 60); }, Change::Smaller},
+        {"30 typed, Tab, Next, then Back from the drive letter page",
+         [] {
+             TypeOver(kSize, "30");
+             Key(GDK_Tab);
+             PressNext();
+             gui_wait::Until([] { return On(RESTORE_PAGE_DRIVE_LETTER) && Sensitive(Next()); }, 10000);
+             gui_events::Click(W()->GetBackButton());
+             gui_wait::Until([] { return On(RESTORE_PAGE_EDIT_PARTITION) && GTK_WIDGET_MAPPED(SpinWidget(kSize)); },
+                             10000);
+         },
+         Change::Larger},
+    };
+    const std::string disk = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
+    ASSERT_FALSE(disk.empty());
+    const double freeMB = kFreeSectors / 2048.0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const std::string folder = MakeWorkFolder("edit-page-size-walk-" + std::to_string(&way - ways));
+        const std::string target = folder + "/target.img";
+        ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk + "' '" + target + "'").c_str()));
+        NameDisks({BackupDisk::Get().Path(), target});
+        const WalkOutcome out = Run(way, &way - ways);
+        ASSERT_EQ("", out.stuck);
+        EXPECT_EQ("Succeed", out.resultTitle) << out.resultText;
+
+        // The page: the three fields fill the free space, the bar is drawn from them,
+        // the size changed the way the user asked and stays at the page's smallest size
+        // or above.
+        const Shown& s = out.shown;
+        EXPECT_NEAR(freeMB, out.first.before + out.first.size + out.first.after, 1e-6);
+        EXPECT_NEAR(freeMB, s.before + s.size + s.after, 1e-6)
+            << s.before << " + " << s.size << " + " << s.after;
+        EXPECT_NEAR(s.barFromFields.leftFree, s.bar.leftFree, 1);
+        EXPECT_NEAR(s.barFromFields.main, s.bar.main, 1);
+        EXPECT_NEAR(s.barFromFields.rightFree, s.bar.rightFree, 1);
+        if (way.change == Change::Larger)
+            EXPECT_GT(s.size, out.first.size + 1);
+        else if (way.change == Change::Smaller)
+            EXPECT_LT(s.size, out.first.size - 1);
+        else
+            EXPECT_GT(s.before, out.first.before + 1);
+        const double minimumMB = std::strtod(s.minimumLabel.substr(s.minimumLabel.find(':') + 1).c_str(), nullptr);
+        EXPECT_GT(minimumMB, 7) << s.minimumLabel;
+        EXPECT_GE(s.size, minimumMB - 0.005) << s.minimumLabel;
+
+        // The summary and the progress page say that size, to their 0.01 MB.
+        EXPECT_NEAR(s.size, SizeLineMB(out.summary), 0.006) << out.summary;
+        EXPECT_NEAR(s.size, SizeLineMB(out.progress), 0.006) << out.progress;
+
+        // The disk holds the partition the page showed, to the sector, and the volume.
+        const std::vector<TableRow> rows = TableOf(target);
+        const std::string dump = CommandOutput("sfdisk --dump '" + target + "' 2>&1");
+        ASSERT_EQ(2u, rows.size()) << dump;
+        const TableRow& made = rows[1];
+        EXPECT_EQ(kFreeFirst + std::llround(s.before * 2048), made.start) << dump;
+        EXPECT_EQ(uint64_t(std::llround(s.size * 2048)), made.size) << dump;
+        EXPECT_EQ(7u, made.type) << dump;
+        const FixturePartition& source = BackupDisk::Get().ntfs;
+        ExpectSameNtfsFiles(CutSectors(target, made.start, made.size, folder + "/restored.vol"),
+                            CutSectors(BackupDisk::Get().Path(), source.start, source.sectors, folder + "/original.vol"));
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+}
+
+} // namespace
