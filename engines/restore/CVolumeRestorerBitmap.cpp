@@ -1,7 +1,9 @@
 // The used-cluster bitmap of a volume in the chosen version. Each file of a split
 // set answers only for the index chunks it holds, so a volume that runs over several
 // files has its bitmap in pieces: the pieces are joined, newest file first, down to
-// the file where the volume begins.
+// the file where the volume begins. With the volume's boot sector it is what the FAT
+// copier plans a new layout from.
+#include "CImgDevice.h"
 #include "CVolumeRestorer.h"
 #include "KSResult.h"
 #include "RestoreKinds.h"
@@ -34,5 +36,28 @@ unsigned long CVolumeRestorer::ReadSetBitmap(const _KS_VOLUME& source, uint32_t 
         if (result != 0)
             return result;
     }
+    return 0;
+}
+
+bool CVolumeRestorer::VersionBuiltOnOlderOnes() const
+{
+    for (const _KS_VERSION& v : versions_)
+        if (v.Index == version_.Index && (v.Flags & 0xC000) != 0)
+            return true;
+    return false;
+}
+
+unsigned long CVolumeRestorer::ReadVolumeLayout(_KS_VOLUME& source, unsigned char bootSector[512],
+                                                std::vector<uint8_t>& bitmap)
+{
+    uint32_t lastFile = 0;
+    unsigned long result = LocateVolumeFile(source, lastFile);
+    if (result == 0)
+        result = ReadSetBitmap(source, lastFile, bitmap);
+    if (result != 0)
+        return result;
+    CImgDevice device(&source, image_, imagePath_.c_str(), engine_);
+    if (device.Open() == 0 || device.ReadSector(bootSector, 0, 1) == 0)
+        return device.ReadFailure() != 0 ? device.ReadFailure() : KS_RESULT(KS_MODULE_RESTORE, kReadFailed);
     return 0;
 }

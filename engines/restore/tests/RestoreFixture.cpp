@@ -64,7 +64,12 @@ RestoreOutcome RunRestore(IKSRestore* engine, const std::wstring& setPath, const
             if (v.PartitionStart != p.start)
                 continue;
             _KS_RESTORE_TARGET target = TargetOf(p);
-            EXPECT_EQ(0u, engine->AddRestore(&v, &target, 0));
+            // A refused item comes back as the result of a run that never starts.
+            const unsigned long queued = engine->AddRestore(&v, &target, 0);
+            if (queued != 0) {
+                outcome.last.Result = queued;
+                return outcome;
+            }
         }
     }
     EXPECT_EQ(0u, engine->Execute());

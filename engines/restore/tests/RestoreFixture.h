@@ -26,7 +26,8 @@ struct RestoreOutcome {
     std::vector<_KS_VOLUME> volumes;
 };
 
-// Lists the set, queues each wanted volume onto its partition, runs and polls.
+// Lists the set, queues each wanted volume onto its partition, runs and polls. An item
+// the engine refuses to queue ends it there: its code is the result, the state stays 0.
 RestoreOutcome RunRestore(IKSRestore* engine, const std::wstring& setPath, const std::vector<FixturePartition>& parts,
                           const std::wstring& password = L"", bool cancel = false, size_t versionIndex = SIZE_MAX);
 

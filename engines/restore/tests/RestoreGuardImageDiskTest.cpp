@@ -68,7 +68,10 @@ _KS_PROGRESS_INFO GuardRestoreBootRecord(const std::wstring& setPath)
     _KS_RESTORE_TARGET whole{};
     whole.DiskNumber = kTargetDisk;
     whole.ImageDisk = 0;
-    EXPECT_EQ(0u, engine->AddRestore(&volume, &whole, 0));
+    // Refused when queued: the code comes back as the result of a run never started.
+    _KS_PROGRESS_INFO refused{};
+    if ((refused.Result = engine->AddRestore(&volume, &whole, 0)) != 0)
+        return refused;
     return ExecuteAndWait(engine.get());
 }
 

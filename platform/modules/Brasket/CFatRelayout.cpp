@@ -5,74 +5,12 @@
 
 #include "CScratchVolume.h"
 #include "FatDirectoryClusters.h"
+#include "FatShapePlan.h"
 #include "LittleEndian.h"
 
 namespace {
 constexpr unsigned kSector = 512;
-constexpr uint32_t kFat16LeastClusters = 4085;
-constexpr uint32_t kFat32LeastClusters = 65525;
-constexpr uint32_t kFat32MostClusters = 0x0FFFFFF5;
 constexpr uint32_t kFreeUnknown = 0xFFFFFFFF;
-
-struct FatShape {
-    bool fat32 = false;
-    uint32_t clusterSectors = 0;
-    uint32_t reserved = 0;
-    uint32_t fats = 0;
-    uint32_t rootSectors = 0;
-    uint32_t fatSectors = 0;
-    uint64_t totalSectors = 0;
-
-    uint64_t DataStart() const { return uint64_t(reserved) + uint64_t(fats) * fatSectors + rootSectors; }
-    uint64_t Clusters() const
-    {
-        return totalSectors > DataStart() ? (totalSectors - DataStart()) / clusterSectors : 0;
-    }
-    uint32_t EntryBytes() const { return fat32 ? 4 : 2; }
-};
-
-bool ReadShape(const unsigned char* boot, FatShape& shape)
-{
-    if (LoadLE16(boot + 11) != kSector || boot[510] != 0x55 || boot[511] != 0xAA)
-        return false;
-    shape.clusterSectors = boot[13];
-    shape.reserved = LoadLE16(boot + 14);
-    shape.fats = boot[16];
-    const uint32_t rootEntries = LoadLE16(boot + 17);
-    shape.rootSectors = (rootEntries * 32 + kSector - 1) / kSector;
-    const uint32_t fat16Size = LoadLE16(boot + 22);
-    shape.fat32 = fat16Size == 0;
-    shape.fatSectors = shape.fat32 ? LoadLE32(boot + 36) : fat16Size;
-    const uint32_t small = LoadLE16(boot + 19);
-    shape.totalSectors = small != 0 ? small : LoadLE32(boot + 32);
-    const uint32_t c = shape.clusterSectors;
-    if (c == 0 || (c & (c - 1)) != 0 || shape.reserved == 0 || shape.fats == 0 || shape.fatSectors == 0)
-        return false;
-    const uint64_t clusters = shape.Clusters();
-    // FAT12 and anything that does not add up is left to libparted's own checks.
-    return shape.fat32 ? clusters >= kFat32LeastClusters : clusters >= kFat16LeastClusters && clusters < kFat32LeastClusters;
-}
-
-// The smallest table that holds an entry for every cluster of the new length, with
-// clusters of clusterSectors.
-bool PlanShape(const FatShape& old, uint64_t newSectors, uint32_t clusterSectors, FatShape& shape)
-{
-    shape = old;
-    shape.clusterSectors = clusterSectors;
-    shape.totalSectors = newSectors;
-    shape.fatSectors = 1;
-    for (int round = 0; round < 64; ++round) {
-        const uint64_t need = ((shape.Clusters() + 2) * shape.EntryBytes() + kSector - 1) / kSector;
-        if (need <= shape.fatSectors)
-            break;
-        shape.fatSectors = static_cast<uint32_t>(need);
-    }
-    if (shape.DataStart() >= newSectors)
-        return false;
-    const uint64_t clusters = shape.Clusters();
-    return old.fat32 ? clusters >= kFat32LeastClusters && clusters <= kFat32MostClusters
-                     : clusters >= kFat16LeastClusters && clusters < kFat32LeastClusters;
-}
 
 uint32_t Entry(const std::vector<unsigned char>& fat, uint64_t cluster, bool fat32)
 {
@@ -85,22 +23,6 @@ void SetEntry(std::vector<unsigned char>& fat, uint64_t cluster, bool fat32, uin
         StoreLE32(&fat[cluster * 4], value & 0x0FFFFFFF);
     else
         StoreLE16(&fat[cluster * 2], static_cast<uint16_t>(value));
-}
-
-// The shape of the new length: with the volume's own cluster size where that leaves
-// enough clusters for its FAT type; when a shrink leaves too few, with the largest
-// smaller cluster size that does (each cluster then splits into equal pieces, so the
-// data keeps its place in the data area).
-bool PlanShrinkOrSplit(const FatShape& old, uint64_t newSectors, FatShape& shape)
-{
-    if (PlanShape(old, newSectors, old.clusterSectors, shape))
-        return true;
-    if (newSectors >= old.totalSectors)
-        return false;
-    for (uint32_t c = old.clusterSectors / 2; c >= 1; c /= 2)
-        if (PlanShape(old, newSectors, c, shape))
-            return true;
-    return false;
 }
 
 // Where each old cluster's bytes go in the new data area, counted in old clusters from
@@ -174,21 +96,15 @@ void EndChainsAtFileLengths(std::vector<unsigned char>& fat, const FatShape& sha
     }
 }
 
-// Packs the clusters in use at the front of the data area, keeping their order, when one
-// lies past the clusters the new length keeps: false when they do not all fit, or when
-// the new data area starts after the old one (the packed copy could overwrite a cluster
-// not yet moved).
-bool PlanPacking(const std::vector<unsigned char>& fat, const FatShape& old, const FatShape& shape,
-                 ClusterSlots& slots)
+// The packed places of the clusters in use at the front of the data area, in their
+// order (the plan has made sure they fit).
+void PlanPacking(const std::vector<unsigned char>& fat, const FatShape& old, ClusterSlots& slots)
 {
-    if (shape.DataStart() > old.DataStart())
-        return false;
     slots.slot.assign(old.Clusters(), 0);
     uint64_t next = 0;
     for (uint64_t n = 2; n < old.Clusters() + 2; ++n)
         if (Entry(fat, n, old.fat32) != 0)
             slots.slot[n - 2] = static_cast<uint32_t>(next++);
-    return next * slots.pieces <= shape.Clusters();
 }
 
 // Packed clusters move to lower or equal sectors, in order: a move never overwrites a
@@ -262,16 +178,8 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
     if (!scratch.Read(boot, 0, 1))
         return kFailed;
     FatShape old;
-    if (!ReadShape(boot, old))
+    if (!ReadFatShape(boot, old))
         return kNotFat;
-    FatShape shape;
-    if (newSectors > 0xFFFFFFFFull || !PlanShrinkOrSplit(old, newSectors, shape))
-        return kRefused;
-    ClusterSlots slots;
-    slots.pieces = old.clusterSectors / shape.clusterSectors;
-    const uint32_t pieces = slots.pieces;
-    // The old clusters whose every piece lies within the new length.
-    uint64_t kept = std::min(old.Clusters(), shape.Clusters() / pieces);
     std::vector<unsigned char> fat(size_t(old.fatSectors) * kSector);
     std::vector<unsigned char> root(size_t(old.rootSectors) * kSector);
     if (!scratch.Read(fat.data(), old.reserved, old.fatSectors) ||
@@ -280,12 +188,23 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
         return kFailed;
     if (fat.size() < (old.Clusters() + 2) * old.EntryBytes())
         return kNotFat;
-    bool packed = false;
-    for (uint64_t c = kept + 2; c < old.Clusters() + 2 && !packed; ++c)
-        packed = Entry(fat, c, old.fat32) != 0;
+    uint64_t used = 0, lastUsed = 0;
+    for (uint64_t c = 2; c < old.Clusters() + 2; ++c)
+        if (Entry(fat, c, old.fat32) != 0) {
+            ++used;
+            lastUsed = c;
+        }
+    FatRelayoutPlan plan;
+    if (!PlanFatRelayout(old, newSectors, used, lastUsed, plan))
+        return kRefused;
+    const FatShape& shape = plan.shape;
+    ClusterSlots slots;
+    slots.pieces = plan.pieces;
+    const uint32_t pieces = slots.pieces;
+    uint64_t kept = plan.kept;
+    const bool packed = plan.packed;
     if (packed) {
-        if (!PlanPacking(fat, old, shape, slots))
-            return kRefused;
+        PlanPacking(fat, old, slots);
         kept = old.Clusters();
         if (!PackClusters(scratch, old, shape, fat, slots))
             return kFailed;
