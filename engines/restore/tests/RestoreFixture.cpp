@@ -120,6 +120,18 @@ void ExpectSameFat(const std::string& restored, const std::string& original, con
     EXPECT_EQ(0, std::system(("test -s '" + a + "/BIG.BIN'").c_str()));
 }
 
+_KS_VOLUME FirstVolumeOf(IKSRestore* engine, const std::wstring& setPath)
+{
+    std::wstring path = setPath;
+    _KS_VERSION version{};
+    unsigned long count = 0;
+    EXPECT_EQ(0u, engine->GetImageVersions(&version, 1, &count, &path[0]));
+    EXPECT_EQ(0u, engine->SetImgInfo(&version, &path[0]));
+    _KS_VOLUME volume{};
+    EXPECT_EQ(0u, engine->GetImgVolumes(&volume, 1, &count, &version));
+    return volume;
+}
+
 _KS_PROGRESS_INFO ExecuteAndWait(IKSRestore* engine)
 {
     _KS_PROGRESS_INFO record{};

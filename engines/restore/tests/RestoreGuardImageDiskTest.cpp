@@ -50,13 +50,7 @@ _KS_PROGRESS_INFO GuardRestoreBootRecord(const std::wstring& setPath)
     void* object = nullptr;
     EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
     RestoreEngine engine(static_cast<IKSRestore*>(object));
-    std::wstring path = setPath;
-    _KS_VERSION version{};
-    unsigned long count = 0;
-    EXPECT_EQ(0u, engine->GetImageVersions(&version, 1, &count, &path[0]));
-    EXPECT_EQ(0u, engine->SetImgInfo(&version, &path[0]));
-    _KS_VOLUME volume{};
-    EXPECT_EQ(0u, engine->GetImgVolumes(&volume, 1, &count, &version));
+    _KS_VOLUME volume = FirstVolumeOf(engine.get(), setPath);
     _KS_RESTORE_TARGET whole{};
     whole.DiskNumber = kTargetDisk;
     whole.ImageDisk = 0;

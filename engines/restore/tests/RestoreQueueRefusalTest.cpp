@@ -76,13 +76,7 @@ RestoreEngine RefusalEngine(bool fatCopier)
 // Lists the set and queues its volume onto target: the queueing call's result.
 unsigned long RefusalQueue(IKSRestore* engine, const std::wstring& set, _KS_RESTORE_TARGET target, unsigned long option)
 {
-    std::wstring path = set;
-    _KS_VERSION version{};
-    unsigned long count = 0;
-    EXPECT_EQ(0u, engine->GetImageVersions(&version, 1, &count, &path[0]));
-    EXPECT_EQ(0u, engine->SetImgInfo(&version, &path[0]));
-    _KS_VOLUME volume{};
-    EXPECT_EQ(0u, engine->GetImgVolumes(&volume, 1, &count, &version));
+    _KS_VOLUME volume = FirstVolumeOf(engine, set);
     return engine->AddRestore(&volume, &target, option);
 }
 
