@@ -30,8 +30,6 @@ public:
     // The chosen version is stored as changes to older ones: the copiers, which read
     // one version, cannot restore it onto another size.
     bool VersionBuiltOnOlderOnes() const;
-    // The volume's boot sector and its used-cluster bitmap in the chosen version.
-    unsigned long ReadVolumeLayout(_KS_VOLUME& source, unsigned char bootSector[512], std::vector<uint8_t>& bitmap);
 
 private:
     CVolumeRestorer(const CVolumeRestorer&) = delete;

@@ -1,9 +1,7 @@
 // The used-cluster bitmap of a volume in the chosen version. Each file of a split
 // set answers only for the index chunks it holds, so a volume that runs over several
 // files has its bitmap in pieces: the pieces are joined, newest file first, down to
-// the file where the volume begins. With the volume's boot sector it is what the FAT
-// copier plans a new layout from.
-#include "CImgDevice.h"
+// the file where the volume begins.
 #include "CVolumeRestorer.h"
 #include "KSResult.h"
 #include "RestoreKinds.h"
@@ -45,19 +43,4 @@ bool CVolumeRestorer::VersionBuiltOnOlderOnes() const
         if (v.Index == version_.Index && (v.Flags & 0xC000) != 0)
             return true;
     return false;
-}
-
-unsigned long CVolumeRestorer::ReadVolumeLayout(_KS_VOLUME& source, unsigned char bootSector[512],
-                                                std::vector<uint8_t>& bitmap)
-{
-    uint32_t lastFile = 0;
-    unsigned long result = LocateVolumeFile(source, lastFile);
-    if (result == 0)
-        result = ReadSetBitmap(source, lastFile, bitmap);
-    if (result != 0)
-        return result;
-    CImgDevice device(&source, image_, imagePath_.c_str(), engine_);
-    if (device.Open() == 0 || device.ReadSector(bootSector, 0, 1) == 0)
-        return device.ReadFailure() != 0 ? device.ReadFailure() : KS_RESULT(KS_MODULE_RESTORE, kReadFailed);
-    return 0;
 }

@@ -1,5 +1,6 @@
 #include "FatLayout.h"
 
+#include "FatVolumeFit.h"
 #include "LittleEndian.h"
 
 namespace {
@@ -31,6 +32,22 @@ uint32_t FatClusterSizeFor(uint8_t fileSystem, uint64_t sectors)
                 return row.sectorsPerCluster;
     }
     return 1;
+}
+
+bool FatRestoreUsesCopier(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option)
+{
+    const bool fat = source.FileSystem == KS_FS_FAT16 || source.FileSystem == KS_FS_FAT32;
+    if (!fat || option != 0 || target.SectorCount == source.TotalSectors)
+        return false;
+    const bool larger = target.SectorCount > source.TotalSectors;
+    return !larger || FatClusterSizeFor(source.FileSystem, target.SectorCount) != source.SectorsPerCluster ||
+           (source.FileSystem == KS_FS_FAT16 && target.FileSystem == KS_FS_FAT32);
+}
+
+bool FatRestoreFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option)
+{
+    return !FatRestoreUsesCopier(source, target, option) ||
+           PlanFatVolumeLayout(FatVolumeShapeOf(source), target.SectorCount).fits;
 }
 
 uint32_t FatSizeFor(const _KS_VOLUME& v, uint64_t sectors)

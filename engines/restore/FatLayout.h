@@ -5,11 +5,22 @@
 
 #include <cstdint>
 
+#include "KSRestoreRecords.h"
 #include "KSVolume.h"
 
 // Sectors per cluster that a FAT16 or FAT32 volume of that many sectors gets; 1
 // for a count in no row.
 uint32_t FatClusterSizeFor(uint8_t fileSystem, uint64_t sectors);
+
+// Whether the restore of source onto target (option: the sector-by-sector switch) goes
+// through the FAT copier: a FAT16 or FAT32 volume read by file system, onto a partition
+// of another size, unless the partition is larger and calls for the volume's own
+// cluster size (only its tables grow then) and no FAT copy is asked for.
+bool FatRestoreUsesCopier(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
+
+// Whether the restore can lay the volume onto the target: the FAT copier's plan
+// decides where the copier does the work; every other road takes it.
+bool FatRestoreFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
 
 // Sectors per FAT of the volume grown to sectors.
 uint32_t FatSizeFor(const _KS_VOLUME& volume, uint64_t sectors);

@@ -1,11 +1,9 @@
 #include "RestoreQueueCheck.h"
 
-#include <vector>
-
 #include "CLogWriter.h"
 #include "CRestore.h"
 #include "CVolumeRestorer.h"
-#include "IBrasketModule.h"
+#include "FatLayout.h"
 #include "KSResult.h"
 #include "RestoreKinds.h"
 #include "RestoreRoad.h"
@@ -46,20 +44,14 @@ unsigned long CRestoreQueueCheck::CheckCopierLoads(unsigned fileSystem)
     return Refused(kModuleMissing);
 }
 
-unsigned long CRestoreQueueCheck::CheckFatFits(CVolumeRestorer& set, const _KS_VOLUME& source, uint64_t targetSectors)
+unsigned long CRestoreQueueCheck::CheckFatFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target,
+                                               uint32_t option)
 {
-    const RestoreServices& services = engine_.Services();
-    IBrasketModule* copier = services.openFatCopier != nullptr ? services.openFatCopier() : nullptr;
-    _KS_VOLUME volume = source;
-    unsigned char boot[512] = {};
-    std::vector<uint8_t> bitmap;
-    // A volume whose layout cannot be read now is left to the run.
-    if (copier == nullptr || set.ReadVolumeLayout(volume, boot, bitmap) != 0)
-        return 0;
-    if (copier->CanCopyFatVolume(boot, bitmap.data(), bitmap.size(), targetSectors))
+    if (FatRestoreFits(source, target, option))
         return 0;
     CLogWriter::Log("The FAT copier cannot lay the volume of %llu sectors onto %llu.",
-                    static_cast<unsigned long long>(source.TotalSectors), static_cast<unsigned long long>(targetSectors));
+                    static_cast<unsigned long long>(source.TotalSectors),
+                    static_cast<unsigned long long>(target.SectorCount));
     return Refused(kNotBuilt);
 }
 
@@ -85,7 +77,7 @@ unsigned long CRestoreQueueCheck::CheckVolumeFits(CVolumeRestorer& set, const _K
         if (loads != 0)
             return loads;
         if (source.FileSystem != KS_FS_NTFS)
-            return CheckFatFits(set, source, target.SectorCount);
+            return CheckFatFits(source, target, option);
         // The shrunk copy keeps every sector in use, and the last sector holds the
         // copy of the boot sector.
         if (target.SectorCount <= source.UsedSectors) {

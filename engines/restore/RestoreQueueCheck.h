@@ -36,9 +36,9 @@ private:
                                   uint32_t option);
     // Kind 0x002 when the copier of that file system is missing.
     unsigned long CheckCopierLoads(unsigned fileSystem);
-    // Whether the FAT copier lays the volume onto the target's length: the one place
-    // the engine asks it.
-    unsigned long CheckFatFits(CVolumeRestorer& set, const _KS_VOLUME& source, uint64_t targetSectors);
+    // Kind 0x25B when the FAT copier's plan does not lay the volume onto the target's
+    // length (the same plan the copier follows and the edit page offers sizes by).
+    unsigned long CheckFatFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
 
     CRestore& engine_;
 };

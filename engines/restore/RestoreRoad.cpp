@@ -26,10 +26,7 @@ RestoreRoad ChooseRestoreRoad(const _KS_VOLUME& source, const _KS_RESTORE_TARGET
     if (source.FileSystem == KS_FS_FAT16 || source.FileSystem == KS_FS_FAT32) {
         // A larger FAT volume keeps its clusters when the partition's size calls for
         // the same cluster size: only its FATs grow. Anything else is resized.
-        const bool keepsClusters = larger &&
-                                   FatClusterSizeFor(source.FileSystem, target.SectorCount) == source.SectorsPerCluster &&
-                                   !(source.FileSystem == KS_FS_FAT16 && target.FileSystem == KS_FS_FAT32);
-        return keepsClusters ? RestoreRoad::kGrowFat : RestoreRoad::kCopyFat;
+        return FatRestoreUsesCopier(source, target, option) ? RestoreRoad::kCopyFat : RestoreRoad::kGrowFat;
     }
     // Any other file system (FAT12, one not recognised) onto a larger partition: its
     // sectors as they stand at the partition's start, system area and all.

@@ -33,7 +33,7 @@ CMoveResizeManager::CMoveResizeManager(bool dataMarginSmall)
       m_initFileSystem(FILE_SYSTEM_FAT12), m_initSectorsPerCluster(0), m_initUsedSectors(0), m_initBefore(0),
       m_initSize(0), m_initAfter(0), m_needCorrect(false), m_correctedBefore(0), m_correctedSize(0),
       m_correctedAfter(0), m_pDlg(nullptr), m_pAllDiskPanel(nullptr), m_cylinder(0),
-      m_dataMarginSmall(dataMarginSmall)
+      m_dataMarginSmall(dataMarginSmall), m_smallestFatSectors(0)
 {
 }
 

@@ -48,6 +48,9 @@ public:
     bool CorrectStartAndEndSector(IManagerItem* item, unsigned long long first, unsigned long long last,
                                   unsigned long long& outFirst, unsigned long long& outLast);
     void GetAddPartitionParamInfo(AddPartitionParam& param, IManagerItem* item);
+    // The fewest sectors a FAT partition may shrink to, where its copier needs more than
+    // the size rules give (0: the rules alone). A smaller size asked for stops there.
+    void SetSmallestFatSectors(uint64_t sectors) { m_smallestFatSectors = sectors; }
     bool IsMoveResizeEnable() const;
     IManagerItem* GetCurrentItem() const { return m_pCurPartitionItem; }
 
@@ -107,4 +110,5 @@ private:
     IAllDiskPanel* m_pAllDiskPanel;
     double m_cylinder;
     bool m_dataMarginSmall;
+    uint64_t m_smallestFatSectors;
 };

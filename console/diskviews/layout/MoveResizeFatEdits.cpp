@@ -61,6 +61,10 @@ bool CMoveResizeManager::FatPartitionReduced(double mb, bool oneSide, bool side)
 {
     if (mb < SectorsToMB(m_usedSectors))
         return false;
+    // One sector more than the fewest keeps the MB arithmetic from rounding below it.
+    const double smallest = m_smallestFatSectors != 0 ? SectorsToMB(m_smallestFatSectors + 1) : 0.0;
+    if (mb < smallest)
+        mb = smallest;
     if (mb > kFat12TopMB && mb < kFat16BottomMB)
         mb = kFat12TopMB;
     if (mb < kFatRaisedSmallestMB)

@@ -111,3 +111,52 @@ TEST(RestoreFatLayout, TheBootSectorOfAGrownVolumeKeepsOneTotalField)
     EXPECT_EQ(FatClusterSizeFor(KS_FS_FAT16, 1000), 1u);
 }
 }
+
+namespace {
+_KS_VOLUME FatRecord(uint8_t fileSystem, uint64_t sectors, uint16_t clusterSectors, uint8_t fats, uint32_t fatSectors,
+                     uint64_t usedClusters)
+{
+    _KS_VOLUME v{};
+    v.FileSystem = fileSystem;
+    v.TotalSectors = sectors;
+    v.SectorsPerCluster = clusterSectors;
+    v.ReservedSectors = fileSystem == KS_FS_FAT32 ? 32 : 1;
+    v.NumberOfFats = fats;
+    v.SectorsPerFat = fatSectors;
+    v.RootDirSectors = fileSystem == KS_FS_FAT32 ? 0 : 32;
+    v.UsedSectors = v.ReservedSectors + uint64_t(fats) * fatSectors + v.RootDirSectors + usedClusters * clusterSectors;
+    return v;
+}
+
+// Which restores go through the FAT copier, and which of those its plan takes: the
+// answer the queue gives before any disk is touched.
+TEST(RestoreFatLayout, TheCopiersPlanDecidesTheRestoresItDoes)
+{
+    const _KS_VOLUME fat32 = FatRecord(KS_FS_FAT32, 300000, 4, 2, 586, 24000);
+    const _KS_VOLUME fat16 = FatRecord(KS_FS_FAT16, 409600, 8, 1, 200, 20000);
+    const struct {
+        const char* what;
+        const _KS_VOLUME* volume;
+        uint64_t sectors;
+        uint32_t option;
+        bool copier;
+        bool fits;
+    } cases[] = {
+        {"same size", &fat32, 300000, 0, false, true},
+        {"sector by sector onto a larger partition", &fat32, 400000, 1, false, true},
+        {"larger, the same cluster size: tables grow", &fat32, 400000, 0, false, true},
+        {"larger, another cluster size", &fat32, 600000, 0, true, true},
+        {"smaller, split clusters", &fat32, 150000, 0, true, true},
+        {"smaller than the data and the larger tables of split clusters", &fat32, 97204, 0, true, false},
+        {"FAT16 onto more than its clusters hold", &fat16, 901123, 0, true, true},
+        {"FAT16 shrunk", &fat16, 200000, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        _KS_RESTORE_TARGET target{};
+        target.SectorCount = c.sectors;
+        EXPECT_EQ(FatRestoreUsesCopier(*c.volume, target, c.option), c.copier);
+        EXPECT_EQ(FatRestoreFits(*c.volume, target, c.option), c.fits);
+    }
+}
+}

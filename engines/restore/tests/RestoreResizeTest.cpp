@@ -1,7 +1,7 @@
 // Restores onto partitions of another size: NTFS grown in place or shrunk on a copy,
 // FAT resized with libparted, or with its own cluster size (split where too few would be
-// left for its FAT type) where libparted refuses. Each
-// restored volume passes its checker and holds the same files; a size the resizers
+// left for its FAT type, grown only as far as its type holds) where libparted refuses.
+// Each restored volume passes its checker and holds the same files; a size the resizers
 // refuse fails before the partition is written.
 #include <gtest/gtest.h>
 
@@ -86,8 +86,6 @@ _KS_PROGRESS_INFO RestoreOnto(const std::wstring& set, uint64_t sectors, uint64_
     return ExecuteAndWait(engine.get());
 }
 
-// A copier's refusal in the run, as the record shows it.
-constexpr unsigned long CopierRefused(unsigned long code) { return 0xFF000000u | code; }
 // A size the engine knows the volume does not fit when the item is queued.
 const unsigned long kRefusedWhenQueued = KS_RESULT(KS_MODULE_RESTORE, 0x25B);
 
@@ -170,10 +168,13 @@ TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
         const char* type;
         uint64_t sectors;
         unsigned long refusal;
+        uint64_t volumeSectors = 0; // the restored volume's length; 0: the partition's
     } cases[] = {
         {&disk.fat16, "6", 98304, 0},                    // smaller
         {&disk.fat16, "6", 262144, 0},                   // larger, 8 sectors per cluster instead of 4
-        {&disk.fat16, "6", 300000, CopierRefused(BRASKET_SIZE_REFUSED)}, // libparted grows FAT16 no further
+        // libparted grows FAT16 no further, and 2 KiB clusters on 300,000 sectors are more
+        // than FAT16 holds: the volume grows to the most it holds of them.
+        {&disk.fat16, "6", 300000, 0, 262644},
         {&disk.fat16, "6", 40000, 0},                    // smaller, its own cluster size where libparted refuses
         {&disk.fat16, "6", 16065, 0},                    // too few 2 KiB clusters left for FAT16: 1 KiB ones
         {&disk.fat16, "6", 4000, kRefusedWhenQueued},    // no cluster size leaves FAT16 enough of them
@@ -196,7 +197,8 @@ TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
         ASSERT_FALSE(ExtractPartition(disk.path, c.source->start, c.source->sectors, original).empty());
         ExpectSameFat(restored, original, folder);
         const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1");
-        EXPECT_NE(fsck.find(std::to_string(c.sectors) + " sectors total"), std::string::npos) << fsck;
+        const uint64_t length = c.volumeSectors != 0 ? c.volumeSectors : c.sectors;
+        EXPECT_NE(fsck.find(" " + std::to_string(length) + " sectors total"), std::string::npos) << fsck;
         // The boot sector counts the sectors before it from the partition's start.
         const std::vector<uint8_t> boot = BootSectorOf(restored);
         ASSERT_EQ(boot.size(), 512u);

@@ -6,7 +6,6 @@
 
 #include "CFatRelayout.h"
 #include "CFatResizer.h"
-#include "FatCopyPlan.h"
 #include "CLogWriter.h"
 #include "CPartitionDevice.h"
 #include "CScratchVolume.h"
@@ -44,12 +43,6 @@ bool FinishBootSector(CScratchVolume& scratch, uint64_t firstSector, const unsig
 IObject* CBrasketModule::GetInterface(const char* key)
 {
     return key != nullptr && std::strcmp(key, "IBrasketModule") == 0 ? this : nullptr;
-}
-
-bool CBrasketModule::CanCopyFatVolume(const unsigned char bootSector[512], const uint8_t* bitmap, uint64_t bitmapBytes,
-                                      uint64_t targetSectors)
-{
-    return FatCopierCanLay(bootSector, bitmap, bitmapBytes, targetSectors);
 }
 
 unsigned long CBrasketModule::CopyFatVolume(const KSFatCopyBlock* block, const KSVolumeSource* source)

@@ -11,6 +11,4 @@ public:
     unsigned long ObjectReserved3() override { return 0; }
     unsigned long ObjectReserved4() override { return 0; }
     unsigned long CopyFatVolume(const KSFatCopyBlock* block, const KSVolumeSource* source) override;
-    bool CanCopyFatVolume(const unsigned char bootSector[512], const uint8_t* bitmap, uint64_t bitmapBytes,
-                          uint64_t targetSectors) override;
 };

@@ -5,12 +5,41 @@
 
 #include "CScratchVolume.h"
 #include "FatDirectoryClusters.h"
-#include "FatShapePlan.h"
+#include "FatVolumeFit.h"
 #include "LittleEndian.h"
 
 namespace {
 constexpr unsigned kSector = 512;
+constexpr uint32_t kFat16LeastClusters = 4085;
+constexpr uint32_t kFat32LeastClusters = 65525;
 constexpr uint32_t kFreeUnknown = 0xFFFFFFFF;
+
+// The volume's figures as the copier's plan takes them.
+using FatShape = FatVolumeShape;
+
+uint32_t EntryBytes(const FatShape& shape) { return shape.fat32 ? 4 : 2; }
+
+bool ReadShape(const unsigned char* boot, FatShape& shape)
+{
+    if (LoadLE16(boot + 11) != kSector || boot[510] != 0x55 || boot[511] != 0xAA)
+        return false;
+    shape.clusterSectors = boot[13];
+    shape.reservedSectors = LoadLE16(boot + 14);
+    shape.fatCount = boot[16];
+    const uint32_t rootEntries = LoadLE16(boot + 17);
+    shape.rootDirSectors = (rootEntries * 32 + kSector - 1) / kSector;
+    const uint32_t fat16Size = LoadLE16(boot + 22);
+    shape.fat32 = fat16Size == 0;
+    shape.fatSectors = shape.fat32 ? LoadLE32(boot + 36) : fat16Size;
+    const uint32_t small = LoadLE16(boot + 19);
+    shape.totalSectors = small != 0 ? small : LoadLE32(boot + 32);
+    const uint32_t c = shape.clusterSectors;
+    if (c == 0 || (c & (c - 1)) != 0 || shape.reservedSectors == 0 || shape.fatCount == 0 || shape.fatSectors == 0)
+        return false;
+    const uint64_t clusters = shape.Clusters();
+    // FAT12 and anything that does not add up is left to libparted's own checks.
+    return shape.fat32 ? clusters >= kFat32LeastClusters : clusters >= kFat16LeastClusters && clusters < kFat32LeastClusters;
+}
 
 uint32_t Entry(const std::vector<unsigned char>& fat, uint64_t cluster, bool fat32)
 {
@@ -23,6 +52,22 @@ void SetEntry(std::vector<unsigned char>& fat, uint64_t cluster, bool fat32, uin
         StoreLE32(&fat[cluster * 4], value & 0x0FFFFFFF);
     else
         StoreLE16(&fat[cluster * 2], static_cast<uint16_t>(value));
+}
+
+// The shape the FAT copier's plan gives the volume on newSectors, wherever its
+// clusters in use lie; false where the plan does not fit.
+bool PlanNewShape(const FatShape& old, uint64_t usedClusters, uint64_t newSectors, FatShape& shape)
+{
+    FatShape volume = old;
+    volume.usedClusters = usedClusters;
+    const FatVolumeLayout layout = PlanFatVolumeLayout(volume, newSectors);
+    if (!layout.fits)
+        return false;
+    shape = volume;
+    shape.clusterSectors = layout.clusterSectors;
+    shape.fatSectors = layout.fatSectors;
+    shape.totalSectors = layout.volumeSectors;
+    return true;
 }
 
 // Where each old cluster's bytes go in the new data area, counted in old clusters from
@@ -48,7 +93,7 @@ std::vector<unsigned char> RenumberedTable(const std::vector<unsigned char>& old
     const auto split = [&slots](uint64_t n) { return slots.First(n); };
     std::vector<unsigned char> fat(size_t(shape.fatSectors) * kSector, 0);
     // Entries 0 and 1 hold the media byte and the volume's clean marks.
-    std::copy(old.begin(), old.begin() + 2 * was.EntryBytes(), fat.begin());
+    std::copy(old.begin(), old.begin() + 2 * EntryBytes(was), fat.begin());
     for (uint64_t n = 2; n < kept + 2; ++n) {
         const uint32_t e = Entry(old, n, fat32);
         if (e == 0)
@@ -96,32 +141,46 @@ void EndChainsAtFileLengths(std::vector<unsigned char>& fat, const FatShape& sha
     }
 }
 
-// The packed places of the clusters in use at the front of the data area, in their
-// order (the plan has made sure they fit).
-void PlanPacking(const std::vector<unsigned char>& fat, const FatShape& old, ClusterSlots& slots)
+// Packs the clusters in use at the front of the data area, keeping their order, when one
+// lies past the clusters the new length keeps: false when they do not all fit.
+bool PlanPacking(const std::vector<unsigned char>& fat, const FatShape& old, const FatShape& shape,
+                 ClusterSlots& slots)
 {
     slots.slot.assign(old.Clusters(), 0);
     uint64_t next = 0;
     for (uint64_t n = 2; n < old.Clusters() + 2; ++n)
         if (Entry(fat, n, old.fat32) != 0)
             slots.slot[n - 2] = static_cast<uint32_t>(next++);
+    return next * slots.pieces <= shape.Clusters();
 }
 
-// Packed clusters move to lower or equal sectors, in order: a move never overwrites a
-// cluster not yet moved.
+// Packed clusters keep their order, so each moves by no more than the one before it:
+// the first ones may move up (where larger tables start the data area later), the
+// rest down. Those moving down go first, in order, then those moving up, last first:
+// no move overwrites a cluster that has not moved yet.
 bool PackClusters(CScratchVolume& scratch, const FatShape& old, const FatShape& shape,
                   const std::vector<unsigned char>& fat, const ClusterSlots& slots)
 {
+    std::vector<uint64_t> used;
+    for (uint64_t n = 2; n < old.Clusters() + 2; ++n)
+        if (Entry(fat, n, old.fat32) != 0)
+            used.push_back(n);
+    const auto from = [&old](uint64_t n) { return old.DataStart() + (n - 2) * old.clusterSectors; };
+    const auto to = [&](uint64_t n) { return shape.DataStart() + slots.Slot(n) * old.clusterSectors; };
     std::vector<unsigned char> cluster(size_t(old.clusterSectors) * kSector);
-    for (uint64_t n = 2; n < old.Clusters() + 2; ++n) {
-        if (Entry(fat, n, old.fat32) == 0)
-            continue;
-        const uint64_t from = old.DataStart() + (n - 2) * old.clusterSectors;
-        const uint64_t to = shape.DataStart() + slots.Slot(n) * old.clusterSectors;
-        if (from != to &&
-            (!scratch.Read(cluster.data(), from, old.clusterSectors) || !scratch.Write(cluster.data(), to, old.clusterSectors)))
+    const auto move = [&](uint64_t n) {
+        return from(n) == to(n) || (scratch.Read(cluster.data(), from(n), old.clusterSectors) &&
+                                    scratch.Write(cluster.data(), to(n), old.clusterSectors));
+    };
+    size_t up = 0;
+    while (up < used.size() && to(used[up]) > from(used[up]))
+        ++up;
+    for (size_t i = up; i < used.size(); ++i)
+        if (!move(used[i]))
             return false;
-    }
+    for (size_t i = up; i > 0; --i)
+        if (!move(used[i - 1]))
+            return false;
     return true;
 }
 
@@ -178,33 +237,33 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
     if (!scratch.Read(boot, 0, 1))
         return kFailed;
     FatShape old;
-    if (!ReadFatShape(boot, old))
+    if (!ReadShape(boot, old))
         return kNotFat;
     std::vector<unsigned char> fat(size_t(old.fatSectors) * kSector);
-    std::vector<unsigned char> root(size_t(old.rootSectors) * kSector);
-    if (!scratch.Read(fat.data(), old.reserved, old.fatSectors) ||
-        (!root.empty() && !scratch.Read(root.data(), uint64_t(old.reserved) + uint64_t(old.fats) * old.fatSectors,
-                                        old.rootSectors)))
+    std::vector<unsigned char> root(size_t(old.rootDirSectors) * kSector);
+    if (!scratch.Read(fat.data(), old.reservedSectors, old.fatSectors) ||
+        (!root.empty() && !scratch.Read(root.data(), uint64_t(old.reservedSectors) + uint64_t(old.fatCount) * old.fatSectors,
+                                        old.rootDirSectors)))
         return kFailed;
-    if (fat.size() < (old.Clusters() + 2) * old.EntryBytes())
+    if (fat.size() < (old.Clusters() + 2) * EntryBytes(old))
         return kNotFat;
-    uint64_t used = 0, lastUsed = 0;
+    uint64_t usedClusters = 0;
     for (uint64_t c = 2; c < old.Clusters() + 2; ++c)
-        if (Entry(fat, c, old.fat32) != 0) {
-            ++used;
-            lastUsed = c;
-        }
-    FatRelayoutPlan plan;
-    if (!PlanFatRelayout(old, newSectors, used, lastUsed, plan))
+        usedClusters += Entry(fat, c, old.fat32) != 0 ? 1 : 0;
+    FatShape shape;
+    if (!PlanNewShape(old, usedClusters, newSectors, shape))
         return kRefused;
-    const FatShape& shape = plan.shape;
     ClusterSlots slots;
-    slots.pieces = plan.pieces;
+    slots.pieces = old.clusterSectors / shape.clusterSectors;
     const uint32_t pieces = slots.pieces;
-    uint64_t kept = plan.kept;
-    const bool packed = plan.packed;
+    // The old clusters whose every piece lies within the new length.
+    uint64_t kept = std::min(old.Clusters(), shape.Clusters() / pieces);
+    bool packed = false;
+    for (uint64_t c = kept + 2; c < old.Clusters() + 2 && !packed; ++c)
+        packed = Entry(fat, c, old.fat32) != 0;
     if (packed) {
-        PlanPacking(fat, old, slots);
+        if (!PlanPacking(fat, old, shape, slots))
+            return kRefused;
         kept = old.Clusters();
         if (!PackClusters(scratch, old, shape, fat, slots))
             return kFailed;
@@ -218,7 +277,7 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
         fat = RenumberedTable(fat, old, shape, slots, kept);
     } else {
         fat.resize(size_t(shape.fatSectors) * kSector, 0);
-        std::fill(fat.begin() + static_cast<std::ptrdiff_t>((kept + 2) * old.EntryBytes()), fat.end(), 0);
+        std::fill(fat.begin() + static_cast<std::ptrdiff_t>((kept + 2) * EntryBytes(old)), fat.end(), 0);
     }
     if (renumbered) {
         // Every directory entry names its file's first cluster by the new numbers.
@@ -237,11 +296,11 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
             StoreLE32(boot + 44, rootCluster);
         boot[13] = static_cast<unsigned char>(shape.clusterSectors);
     }
-    for (uint32_t i = 0; i < shape.fats; ++i)
-        if (!scratch.Write(fat.data(), uint64_t(shape.reserved) + uint64_t(i) * shape.fatSectors, shape.fatSectors))
+    for (uint32_t i = 0; i < shape.fatCount; ++i)
+        if (!scratch.Write(fat.data(), uint64_t(shape.reservedSectors) + uint64_t(i) * shape.fatSectors, shape.fatSectors))
             return kFailed;
     if (!root.empty() &&
-        !scratch.Write(root.data(), uint64_t(shape.reserved) + uint64_t(shape.fats) * shape.fatSectors, shape.rootSectors))
+        !scratch.Write(root.data(), uint64_t(shape.reservedSectors) + uint64_t(shape.fatCount) * shape.fatSectors, shape.rootDirSectors))
         return kFailed;
 
     if (shape.fat32) {
@@ -249,9 +308,10 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
     } else {
         StoreLE16(boot + 22, static_cast<uint16_t>(shape.fatSectors));
     }
-    const bool small = !shape.fat32 && newSectors < 0x10000;
-    StoreLE16(boot + 19, small ? static_cast<uint16_t>(newSectors) : 0);
-    StoreLE32(boot + 32, small ? 0 : static_cast<uint32_t>(newSectors));
+    const uint64_t length = shape.totalSectors;
+    const bool small = !shape.fat32 && length < 0x10000;
+    StoreLE16(boot + 19, small ? static_cast<uint16_t>(length) : 0);
+    StoreLE32(boot + 32, small ? 0 : static_cast<uint32_t>(length));
     if (!scratch.Write(boot, 0, 1))
         return kFailed;
     if (shape.fat32 && !UpdateInfoSector(scratch, boot, fat, shape.Clusters()))

@@ -4,6 +4,7 @@
 
 #include "CMoveResizeManager.h"
 #include "FakeDeviceTree.h"
+#include "MegaBytes.h"
 
 namespace {
 const double kCylinderMB = 16065 / 2048.0;
@@ -119,6 +120,27 @@ TEST(CMoveResizeManagerTest, FatVariantFollowsTheSize)
         EXPECT_TRUE(manager.IfCurPartitionCanReduced(34.0, true, true));
         EXPECT_EQ(FILE_SYSTEM_FAT32, static_cast<int>(Out(manager).fileSystem));
     }
+}
+
+// The FAT copier may need more room than the size rules know of (split clusters grow
+// its tables): a smaller size asked for stops at the fewest sectors it was given.
+TEST(CMoveResizeManagerTest, AFatPartitionShrinksNoFurtherThanItsCopierAllows)
+{
+    Layout layout(FILE_SYSTEM_FAT32, 63, 300000, 4, 40000);
+    const double asked = 40.0; // 81,920 sectors
+    CMoveResizeManager plain(true);
+    plain.InitManager(layout.item);
+    ASSERT_TRUE(plain.IfCurPartitionCanReduced(asked, true, true));
+    EXPECT_LT(MBToSectors(Out(plain).dCurSize), 100000u);
+
+    CMoveResizeManager floored(true);
+    floored.InitManager(layout.item);
+    floored.SetSmallestFatSectors(100000);
+    ASSERT_TRUE(floored.IfCurPartitionCanReduced(asked, true, true));
+    const uint64_t size = MBToSectors(Out(floored).dCurSize);
+    EXPECT_GE(size, 100000u);
+    EXPECT_LE(size, 100002u);
+    EXPECT_FALSE(floored.IfCurPartitionCanReduced(asked, true, true)) << "already as small as it goes";
 }
 
 TEST(CMoveResizeManagerTest, ClusterFormulaAndDataMargins)

@@ -154,6 +154,11 @@ void CEditPartitionPage::InitPartitionItem(IManagerItem* item)
     m_manager = CMoveResizeManager(true);
     m_manager.InitManager(item);
     m_manager.SetMoveResizeInterface(this);
+    // The FAT copier needs room the size rules do not know of (its tables grow where
+    // its clusters split): the page offers no size below what it lays the volume onto.
+    const _KS_VOLUME* v = m_wizard->GetParam()->FirstVolume();
+    if (v != nullptr && (v->FileSystem == KS_FS_FAT16 || v->FileSystem == KS_FS_FAT32))
+        m_manager.SetSmallestFatSectors(EditPartitionArithmetic::SmallestSize(*v, m_ntfsMinimum));
     InitSpinButtons(item);
 }
 

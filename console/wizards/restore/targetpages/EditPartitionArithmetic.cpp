@@ -1,6 +1,9 @@
 #include "EditPartitionArithmetic.h"
 
+#include <algorithm>
 #include <sstream>
+
+#include "FatVolumeFit.h"
 
 #include "MegaBytes.h"
 #include "PartitionRules.h"
@@ -42,16 +45,23 @@ bool IsLocked(const _KS_VOLUME& v)
     return (v.Flags & (KS_VOLFLAG_PART_BIT1 | KS_VOLFLAG_PART_BIT2)) != 0;
 }
 
+uint64_t SmallestSize(const _KS_VOLUME& v, uint64_t ntfsMinimum)
+{
+    switch (v.FileSystem) {
+    case KS_FS_FAT16:
+    case KS_FS_FAT32: {
+        const uint64_t variant = v.FileSystem == KS_FS_FAT16 ? kFat16MinSectors : kFat32MinSectors;
+        return std::max({variant, uint64_t(v.UsedSectors), SmallestFatVolumeSectors(FatVolumeShapeOf(v))});
+    }
+    case KS_FS_NTFS: return std::max<uint64_t>(v.UsedSectors, ntfsMinimum);
+    default: return 0;
+    }
+}
+
 SizeLabels Labels(const _KS_VOLUME& v, double maximumMB, bool sectorBySector, bool makeActive, uint64_t freeBefore,
                   uint64_t totalSectors, uint64_t freeAfter, uint64_t ntfsMinimum)
 {
-    uint64_t minimum = 0;
-    switch (v.FileSystem) {
-    case KS_FS_FAT16: minimum = v.UsedSectors <= kFat16MinSectors ? kFat16MinSectors : v.UsedSectors; break;
-    case KS_FS_FAT32: minimum = v.UsedSectors <= kFat32MinSectors ? kFat32MinSectors : v.UsedSectors; break;
-    case KS_FS_NTFS: minimum = v.UsedSectors > ntfsMinimum ? v.UsedSectors : ntfsMinimum; break;
-    default: break;
-    }
+    const uint64_t minimum = SmallestSize(v, ntfsMinimum);
     const bool fat32Limited = IsLocked(v) && v.FileSystem == KS_FS_FAT32 && makeActive &&
                               freeBefore + totalSectors + freeAfter > kFat32LimitedRegion;
     double m = maximumMB;

@@ -33,6 +33,11 @@ uint64_t PageMBToSectors(double mb);
 // Bits 0x02 or 0x04 of the volume's flags fix the layout.
 bool IsLocked(const _KS_VOLUME& v);
 
+// The fewest sectors the page offers the volume: a FAT volume never fewer than its
+// variant's smallest size, its used sectors and the fewest its copier lays it onto
+// (FatVolumeFit); NTFS its used sectors and the page's NTFS minimum; 0 for others.
+uint64_t SmallestSize(const _KS_VOLUME& v, uint64_t ntfsMinimum);
+
 struct SizeLabels {
     std::string minimum;
     std::string maximum;

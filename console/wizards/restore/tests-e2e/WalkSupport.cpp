@@ -46,8 +46,10 @@ KSProgressInfoT<wchar_t> FollowRunToEnd(ITasque& tasque, const std::function<voi
 
 std::string CutSectors(const std::string& disk, uint64_t first, uint64_t count, const std::string& out)
 {
-    EXPECT_EQ(0, std::system(("dd if='" + disk + "' of='" + out + "' bs=512 skip=" + std::to_string(first) +
-                              " count=" + std::to_string(count) + " status=none").c_str()));
+    // Whole mebibytes a read, counted in bytes; runs of zeros become holes.
+    EXPECT_EQ(0, std::system(("dd if='" + disk + "' of='" + out + "' bs=1M iflag=skip_bytes,count_bytes skip=" +
+                              std::to_string(first * 512) + " count=" + std::to_string(count * 512) +
+                              " conv=sparse status=none").c_str()));
     return out;
 }
 
@@ -57,26 +59,25 @@ std::string SectorsMd5(const std::string& disk, uint64_t first, uint64_t count)
                          std::to_string(count) + " status=none | md5sum");
 }
 
+// Every name of a FAT volume file (the long one), hidden and system files too, with
+// its attributes (mattrib), then each file's name and the md5 of its bytes (mtype), in
+// one shell.
+std::string FatFilesDigest(const std::string& image)
+{
+    const std::string at = "'" + image + "'";
+    return CommandOutput("export MTOOLS_SKIP_CHECK=1; mattrib -/ -i " + at + " :: 2>/dev/null; mdir -a -b -/ -i " + at +
+                         " :: 2>/dev/null | grep -v '/$' | while IFS= read -r name; do printf '%s ' \"$name\"; mtype -i " +
+                         at + " \"$name\" | md5sum; done");
+}
+
 void ExpectSameFatFiles(const std::string& restored, const std::string& original)
 {
     for (const std::string& image : {restored, original})
         EXPECT_EQ(0, std::system(("fsck.fat -n '" + image + "' >/dev/null 2>&1").c_str()))
             << CommandOutput("fsck.fat -n '" + image + "' 2>&1");
-    const std::string names = "MTOOLS_SKIP_CHECK=1 mdir -b -/ -i '";
-    const std::string list = CommandOutput(names + original + "' :: 2>/dev/null");
-    ASSERT_FALSE(list.empty());
-    EXPECT_EQ(list, CommandOutput(names + restored + "' :: 2>/dev/null"));
-    for (size_t at = 0; at < list.size();) {
-        const size_t nl = list.find('\n', at);
-        const std::string name = list.substr(at, nl - at);
-        at = nl == std::string::npos ? list.size() : nl + 1;
-        if (name.empty() || name.back() == '/')
-            continue;
-        const std::string read = "MTOOLS_SKIP_CHECK=1 mtype -i '";
-        EXPECT_EQ(CommandOutput(read + original + "' '" + name + "' | md5sum"),
-                  CommandOutput(read + restored + "' '" + name + "' | md5sum"))
-            << name;
-    }
+    const std::string files = FatFilesDigest(original);
+    ASSERT_NE(files.find("::/"), std::string::npos);
+    EXPECT_EQ(FatFilesDigest(restored), files);
 }
 
 void ExpectSameNtfsFiles(const std::string& restored, const std::string& original)

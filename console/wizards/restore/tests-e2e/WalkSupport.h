@@ -28,8 +28,11 @@ std::string CutSectors(const std::string& disk, uint64_t first, uint64_t count, 
 // The md5 of sectors [first, first + count) of a disk image.
 std::string SectorsMd5(const std::string& disk, uint64_t first, uint64_t count);
 
-// Every file of two FAT volume files, listed with mdir and read with mtype, is the
-// same; both pass fsck.fat -n.
+// Every name of a FAT volume file (the long one, hidden and system files too) with its
+// attributes, and the md5 of each file's bytes, as mattrib, mdir and mtype give them.
+std::string FatFilesDigest(const std::string& image);
+// Every file of two FAT volume files, listed with its long name and attributes by
+// mattrib and read with mtype, is the same; both pass fsck.fat -n.
 void ExpectSameFatFiles(const std::string& restored, const std::string& original);
 // Both NTFS volume files list the same names and every user file reads the same;
 // the restored one passes ntfsfix -n.

@@ -36,11 +36,6 @@ class IBrasketModule : public IModule {
 public:
     // Copies the FAT volume of source onto block's target partition, filling it.
     virtual unsigned long CopyFatVolume(const KSFatCopyBlock* block, const KSVolumeSource* source) = 0;
-    // Whether CopyFatVolume can lay the volume onto targetSectors, from the volume's
-    // boot sector and its used-cluster bitmap (as KSVolumeSource holds it), before
-    // anything is copied: false only for a length the copy is sure to refuse.
-    virtual bool CanCopyFatVolume(const unsigned char bootSector[512], const uint8_t* bitmap, uint64_t bitmapBytes,
-                                  uint64_t targetSectors) = 0;
 
 protected:
     ~IBrasketModule() {}

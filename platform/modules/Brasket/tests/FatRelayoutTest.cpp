@@ -1,7 +1,8 @@
 // FAT volumes given a new length with their own cluster size, on the sparse copy the
 // FAT copier works on: the volume made by mkfs.fat and filled by mtools passes
-// fsck.fat with its new length and the same files, or a length its FAT type cannot
-// hold (or that cuts off a cluster in use) is refused with the copy untouched.
+// fsck.fat with its new length (or, on a length larger than its FAT type holds, as
+// long as the type allows) and the same files, or a length its FAT type cannot hold
+// (or that cuts off a cluster in use) is refused with the copy untouched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +67,7 @@ struct RelayoutCase {
     CFatRelayout::Outcome outcome;
     int newClusterSectors = 0; // 0: the volume's own
     uint64_t filler = 0;       // bytes in use before the files, freed again
+    uint64_t volumeSectors = 0; // the volume's new length; 0: all of the wanted one
 };
 
 const RelayoutCase kCases[] = {
@@ -77,7 +79,10 @@ const RelayoutCase kCases[] = {
      CFatRelayout::kResized},
     {"FAT16 of 2 KiB clusters shrunk", 16, 4, 131072, 40000, 200000, CFatRelayout::kResized},
     {"FAT32 shrunk below the clusters FAT32 needs", 32, 1, 70000, 60000, 200000, CFatRelayout::kRefused},
-    {"FAT16 grown past the clusters FAT16 holds", 16, 1, 60000, 70000, 200000, CFatRelayout::kRefused},
+    // 512-byte clusters hold FAT16 below 65,525 clusters: 65,520 of them beside two
+    // tables of 258 sectors, the root directory and the boot sector.
+    {"FAT16 grown past the clusters FAT16 holds: as far as they go", 16, 1, 60000, 70000, 200000,
+     CFatRelayout::kResized, 0, 0, 66069},
     {"FAT16 shrunk under a cluster in use", 16, 1, 30000, 20000, 13000000, CFatRelayout::kRefused},
     {"FAT16 of 2 KiB clusters shrunk below FAT16's count of them: 1 KiB clusters", 16, 4, 32768, 16065, 1500000,
      CFatRelayout::kResized, 2},
@@ -93,6 +98,12 @@ const RelayoutCase kCases[] = {
      CFatRelayout::kResized, 2, 12000000},
     {"FAT32 shrunk past its files, which move to the front", 32, 1, 80000, 70000, 200000, CFatRelayout::kResized, 0,
      36000000},
+    // Split clusters need larger tables: the data area starts later than it did, and
+    // the files far into the volume move up before they move down.
+    {"FAT32 of 2 KiB clusters shrunk past its files: 1 KiB clusters, larger tables", 32, 4, 300000, 200000, 200000,
+     CFatRelayout::kResized, 2, 110000000},
+    {"FAT32 of 2 KiB clusters shrunk past its files: 512-byte clusters, larger tables", 32, 4, 300000, 80000, 200000,
+     CFatRelayout::kResized, 1, 45000000},
 };
 
 TEST(FatRelayout, VolumesKeepTheirClustersOnANewLength)
@@ -107,7 +118,12 @@ TEST(FatRelayout, VolumesKeepTheirClustersOnANewLength)
         const std::string files = Hashes(original);
         ASSERT_EQ(files.find("e3b0c442"), std::string::npos) << "a file of the fixture is empty";
 
-        ASSERT_EQ(CFatRelayout::Resize(scratch, c.wanted), c.outcome);
+        const CFatRelayout::Outcome outcome = CFatRelayout::Resize(scratch, c.wanted);
+        EXPECT_EQ(outcome, c.outcome);
+        if (outcome != c.outcome) {
+            std::remove(original.c_str());
+            continue;
+        }
         if (c.outcome != CFatRelayout::kResized) {
             EXPECT_EQ(CommandOutput("sha256sum < " + Quote(scratch.Path())), before);
         } else {
@@ -115,7 +131,8 @@ TEST(FatRelayout, VolumesKeepTheirClustersOnANewLength)
             int status = 0;
             const std::string fsck = CommandOutput("fsck.fat -n -v " + Quote(resized) + " 2>&1", &status);
             EXPECT_EQ(status, 0) << fsck;
-            EXPECT_NE(fsck.find(" " + std::to_string(c.wanted) + " sectors total"), std::string::npos) << fsck;
+            const uint64_t length = c.volumeSectors != 0 ? c.volumeSectors : c.wanted;
+            EXPECT_NE(fsck.find(" " + std::to_string(length) + " sectors total"), std::string::npos) << fsck;
             const int clusterSectors = c.newClusterSectors != 0 ? c.newClusterSectors : c.clusterSectors;
             EXPECT_NE(fsck.find(" " + std::to_string(clusterSectors * 512) + " bytes per cluster"), std::string::npos)
                 << fsck;

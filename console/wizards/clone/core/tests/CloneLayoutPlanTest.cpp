@@ -131,9 +131,8 @@ TEST(CloneLayoutPlan, ASmallerTargetIsPackedWithEqualSharesAndTrimmedToFit)
 }
 
 // A smaller target that holds the data: the FAT32 volume's share alone would leave it
-// below what FAT32 can be (68,544 sectors; with its own 2 KiB clusters, 65,525
-// clusters beside its tables), and the overrun correction must not take it there
-// either. The room comes from the NTFS volume's slack instead.
+// below what FAT32 can be (68,544 sectors, and 65,525 clusters beside its tables),
+// and the overrun correction must not take it there either. The room comes from the NTFS volume's slack instead.
 TEST(CloneLayoutPlan, AVolumeIsNeverPlannedBelowTheSmallestSizeItsFileSystemTakes)
 {
     const struct {
@@ -156,13 +155,30 @@ TEST(CloneLayoutPlan, AVolumeIsNeverPlannedBelowTheSmallestSizeItsFileSystemTake
         ExpectSound(plan, k.target);
         const uint64_t fat32 = plan.restoreItems[0].SectorCount;
         EXPECT_GE(fat32, 68544u);
-        // Clusters of the volume's own size beside 32 reserved sectors and two tables
-        // of four bytes an entry.
-        const uint64_t table = ((fat32 / k.cluster + 2) * 4 + 511) / 512;
-        EXPECT_GE((fat32 - 32 - 2 * table) / k.cluster, 65525u);
+        // The copier splits clusters where too few of the volume's own size are left:
+        // clusters of one sector beside 32 reserved sectors and two tables of four
+        // bytes an entry are enough for FAT32.
+        const uint64_t table = ((fat32 + 2) * 4 + 511) / 512;
+        EXPECT_GE(fat32 - 32 - 2 * table, 65525u);
         EXPECT_GE(fat32, CloneVolumeFloor(parts[0]));
         EXPECT_GE(Val(plan.restoreItems[1].SectorCount), 16065u);
     }
+}
+
+// A FAT32 volume of 32 KiB clusters over 8 GiB holding 100 MiB: the copier splits its
+// clusters and packs its data, so a target of 512 MiB takes it; 65,525 clusters of its
+// own size (2 GiB) are not needed.
+TEST(CloneLayoutPlan, AFat32VolumeOfLargeClustersShrinksAsFarAsItsCopierPacksIt)
+{
+    const _KS_PARTITION_INFO fat32 = TestPart(FILE_SYSTEM_FAT32, 0x0C, 63, 16777216, 204800, true, 63, 0, 64);
+    const uint64_t floor = CloneVolumeFloor(fat32);
+    EXPECT_GE(floor, 204800u);
+    EXPECT_LT(floor, 215000u);
+    const uint64_t target = 1048576;
+    const CloneLayoutPlan plan = PlanCloneLayout(Input(16777216 + 16065, target, {fat32}));
+    ASSERT_TRUE(plan.relayout);
+    ASSERT_EQ(plan.layout.size(), 1u);
+    ExpectSound(plan, target);
 }
 
 TEST(CloneLayoutPlan, AnEqualTargetIsRelaidWhenTheSourceIsBad)

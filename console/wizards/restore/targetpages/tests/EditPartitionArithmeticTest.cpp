@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditPartitionArithmetic.h"
+#include "FatVolumeFit.h"
 #include "VolumeBuilder.h"
 
 namespace {
@@ -25,6 +26,29 @@ TEST(EditPartitionArithmetic, SizeLabels)
     EXPECT_EQ("Maximum partition size:393216MB", l.maximum);
     l = Labels(lockedFat32, 600000, false, false, 0, 900000000, 0, 16065);
     EXPECT_EQ("Maximum partition size:512000MB", l.maximum) << "not active: no FAT32 limit";
+}
+
+// A FAT32 volume of 300,000 sectors and 2 KiB clusters holding 96,000 sectors of data:
+// split into 512-byte clusters, its tables grow, so its used sectors alone (97,204) are
+// too few for the copier. The page offers nothing below what the copier takes, and
+// every size from there up.
+TEST(EditPartitionArithmetic, TheSmallestFatSizeIsOneTheCopierTakes)
+{
+    _KS_VOLUME v = MakeVolume({KS_FS_FAT32, KS_VOLFLAG_PRIMARY, 0, 63, 300000, 0, 4});
+    v.ReservedSectors = 32;
+    v.NumberOfFats = 2;
+    v.SectorsPerFat = 586;
+    v.UsedSectors = 32 + 2 * 586 + 96000;
+    const FatVolumeShape shape = FatVolumeShapeOf(v);
+    EXPECT_FALSE(PlanFatVolumeLayout(shape, v.UsedSectors).fits);
+    const uint64_t smallest = SmallestSize(v, 16065);
+    EXPECT_GT(smallest, v.UsedSectors);
+    EXPECT_LT(smallest, v.UsedSectors + 1000);
+    for (uint64_t n = smallest; n <= v.TotalSectors; n += 97)
+        ASSERT_TRUE(PlanFatVolumeLayout(shape, n).fits) << n;
+    // Little data: FAT32's smallest size decides.
+    v.UsedSectors = 32 + 2 * 586 + 4000;
+    EXPECT_EQ(SmallestSize(v, 16065), 68544u);
 }
 
 EditItemFacts Item()
