@@ -115,7 +115,13 @@ ChannelRun RestoreThroughChannel(ITasque& tasque, const std::wstring& setPath,
         for (_KS_VOLUME& v : volumes)
             if (v.PartitionStart == p->start) {
                 const _RESTORE_INFO item = RestoreItemFor(*p, v.FileSystem);
-                EXPECT_EQ(0u, tasque.AddRestore(&v, &item, 0));
+                // An item the engine refuses ends the run before it starts, with the
+                // refusal as its result.
+                const unsigned long queued = tasque.AddRestore(&v, &item, 0);
+                if (queued != 0) {
+                    run.last.Result = queued;
+                    return run;
+                }
             }
     EXPECT_EQ(0u, tasque.RestoreExecute());
     for (;;) {

@@ -48,6 +48,8 @@ struct ChannelRun {
 
 // As the restore progress page: callback, versions, volumes, one AddRestore per
 // wanted partition, RestoreExecute, RestoreGetProgress every 200 ms until the run ends.
+// An item the engine refuses to queue ends it there: the refusal is the result, no
+// state is recorded.
 // onMessage answers the engine's requests; cancel asks to stop once it runs.
 ChannelRun RestoreThroughChannel(ITasque& tasque, const std::wstring& setPath,
                                  const std::vector<const FixturePartition*>& partitions,

@@ -50,6 +50,47 @@ TEST(ChannelRestore, EveryFileComesBackAsTheProgressPageDrivesIt)
     ExpectSameVolume(target, disk.Path(), disk.fat32, false, set.folder);
 }
 
+// Items the engine refuses when they are queued (a disk that is not there, an NTFS
+// volume onto fewer sectors than it uses): the command object hands back the engine's
+// own code, and the target disk image is byte for byte as it was.
+TEST(ChannelRestore, AnItemTheEngineRefusesToQueueComesBackWithTheEnginesCode)
+{
+    const ImageSet set = BackUpFixture("channel-restore-refused");
+    const std::string target = MakeRestoreTarget(set.folder);
+    const std::string before = CommandOutput("sha256sum < '" + target + "'");
+    Tasque tasque = NewTasque();
+    const BackupDisk& disk = BackupDisk::Get();
+    std::wstring path = set.firstFile;
+    unsigned long count = 0;
+    _KS_VERSION version{};
+    ASSERT_EQ(0u, tasque->RestoreGetImageVersions(&version, 1, &count, &path[0]));
+    ASSERT_EQ(0u, tasque->RestoreSetImgInfo(&version, &path[0]));
+    std::vector<_KS_VOLUME> volumes(4);
+    ASSERT_EQ(0u, tasque->RestoreGetImgVolumes(volumes.data(), 4, &count, &version));
+    const _KS_VOLUME* ntfs = nullptr;
+    for (unsigned long i = 0; i < count; ++i)
+        if (volumes[i].PartitionStart == disk.ntfs.start)
+            ntfs = &volumes[i];
+    ASSERT_NE(nullptr, ntfs);
+    const struct {
+        const char* what;
+        uint8_t disk;
+        uint64_t sectors;
+        unsigned long kind;
+    } cases[] = {{"no such disk", 6, disk.ntfs.sectors, 0x067}, {"too few sectors", 1, 4096, 0x25B}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        _RESTORE_INFO item = RestoreItemFor(disk.ntfs, ntfs->FileSystem);
+        item.DiskNumber = c.disk;
+        item.SectorCount = c.sectors;
+        _KS_VOLUME source = *ntfs;
+        const unsigned long result = tasque->AddRestore(&source, &item, 0);
+        EXPECT_EQ(KS_MODULE_RESTORE, KSResultModule(result)) << std::hex << result;
+        EXPECT_EQ(c.kind, KSResultKind(result)) << std::hex << result;
+    }
+    EXPECT_EQ(before, CommandOutput("sha256sum < '" + target + "'"));
+}
+
 // A block of a set kept without compression damaged after it was written: the run
 // through the channel ends with the image's own code for that block, as the engine
 // does, and the target partition is left without its first sector.

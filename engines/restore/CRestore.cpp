@@ -7,6 +7,7 @@
 
 #include "KSResult.h"
 #include "RestoreKinds.h"
+#include "RestoreQueueCheck.h"
 
 using namespace restore_kinds;
 
@@ -111,6 +112,10 @@ unsigned long CRestore::AddRestore(_KS_VOLUME* source, _KS_RESTORE_TARGET* targe
         return KS_RESULT(KS_MODULE_RESTORE, KS_KIND_BAD_ARGUMENT);
     if (Running())
         return KS_RESULT(KS_MODULE_RESTORE, kBusy);
+    // Refused now rather than in the run, where the caller may have changed the disk.
+    const unsigned long refused = CRestoreQueueCheck(*this).CheckRestore(*source, *target, option);
+    if (refused != 0)
+        return refused;
     cloneFlag_ = 0;
     _KS_RESTORE_OPERATION operation{};
     operation.Source = ::operator new(sizeof(_KS_VOLUME));
@@ -131,6 +136,10 @@ unsigned long CRestore::AddDiskRestore(_KS_RESTORE_TARGET* source, _KS_RESTORE_T
     // owns the queue while it runs.
     if (Running())
         return KS_RESULT(KS_MODULE_RESTORE, kBusy);
+    // Refused now rather than in the run, and before the caller's record is changed.
+    const unsigned long refused = CRestoreQueueCheck(*this).CheckDiskRestore(*source, *target, option);
+    if (refused != 0)
+        return refused;
     // A boot-track copy stops short of any partition queued already.
     if (source->FirstSector == 0 && target->FirstSector == 0 && source->SectorCount <= KS_RESTORE_BOOT_TRACK_SECTORS) {
         for (const _KS_RESTORE_OPERATION& queued : queue_) {

@@ -12,12 +12,13 @@
 #include "KSResult.h"
 #include "LittleEndian.h"
 #include "RestoreKinds.h"
+#include "RestoreRoad.h"
 #include "RestoreTargetLookup.h"
 
 using namespace restore_kinds;
 
-CVolumeRestorer::CVolumeRestorer(CRestore& engine, uint32_t index)
-    : engine_(engine), index_(index), imagePath_(engine.ImagePath()), version_(engine.Version())
+CVolumeRestorer::CVolumeRestorer(CRestore& engine, uint32_t index, bool mayAsk)
+    : engine_(engine), index_(index), mayAsk_(mayAsk), imagePath_(engine.ImagePath()), version_(engine.Version())
 {
 }
 
@@ -128,44 +129,32 @@ unsigned long CVolumeRestorer::RestoreOntoPartition(const _KS_VOLUME& volume, co
         return KS_RESULT(KS_MODULE_RESTORE, kNotFound);
     if (FindRestoreTarget(partitions, target) < 0)
         return KS_RESULT(KS_MODULE_RESTORE, kNotFound);
-    if (source.FileSystem == 0 || (source.FileSystem >= 10 && source.FileSystem <= 254))
-        return KS_RESULT(KS_MODULE_RESTORE, KS_KIND_BAD_ARGUMENT);
-    if (source.BytesPerSector != 512 || source.SectorsPerCluster == 0)
-        return KS_RESULT(KS_MODULE_RESTORE, KS_KIND_BAD_ARGUMENT);
-    // An NTFS volume ends one sector before its partition: that sector holds the copy
-    // of its boot sector.
-    const bool sameSize = target.SectorCount == source.TotalSectors ||
-                          (source.FileSystem == KS_FS_NTFS && target.SectorCount == source.TotalSectors + 1);
+    const RestoreRoad road = ChooseRestoreRoad(source, target, option);
     // A sector copy never runs past the target.
-    if (option != 0 && target.SectorCount < source.TotalSectors)
+    if (road == RestoreRoad::kBadVolume || road == RestoreRoad::kSectorCopyTooLong)
         return KS_RESULT(KS_MODULE_RESTORE, KS_KIND_BAD_ARGUMENT);
+    const bool sameSize = RestoresAtSameSize(source, target);
     newFatSize_ = source.SectorsPerFat;
     targetSectors_ = target.SectorCount;
     unsigned long result = RefuseImageDisk(target, target.FirstSector, target.SectorCount);
     if (result != 0)
         return result;
-    if (option == 0 && !sameSize) {
-        const bool larger = target.SectorCount > source.TotalSectors;
-        const bool fat = source.FileSystem == KS_FS_FAT16 || source.FileSystem == KS_FS_FAT32;
-        if (source.FileSystem == KS_FS_NTFS) {
-            // A larger partition gets the volume as it is, then grows it; a smaller
-            // one gets a copy shrunk before the partition is written.
-            if (!larger)
-                return CopyByFileSystem(source, target);
-            growNtfs_ = true;
-        } else if (fat) {
-            // A larger FAT volume keeps its clusters when the partition's size calls for
-            // the same cluster size: only its FATs grow. Anything else is resized.
-            if (FatRestoreUsesCopier(source, target, option))
-                return CopyByFileSystem(source, target);
-            patchBoot_ = true;
-            newFatSize_ = FatSizeFor(source, target.SectorCount);
-        } else if (!larger) {
-            CLogWriter::Log("A volume of this file system restores only onto a partition of its size or larger.");
-            return KS_RESULT(KS_MODULE_RESTORE, kNotBuilt);
-        }
-        // Any other file system (FAT12, one not recognised) onto a larger partition:
-        // its sectors as they stand at the partition's start, system area and all.
+    switch (road) {
+    case RestoreRoad::kCopyNtfs:
+    case RestoreRoad::kCopyFat:
+        return CopyByFileSystem(source, target);
+    case RestoreRoad::kGrowNtfs:
+        growNtfs_ = true;
+        break;
+    case RestoreRoad::kGrowFat:
+        patchBoot_ = true;
+        newFatSize_ = FatSizeFor(source, target.SectorCount);
+        break;
+    case RestoreRoad::kNoSmallerRoad:
+        CLogWriter::Log("A volume of this file system restores only onto a partition of its size or larger.");
+        return KS_RESULT(KS_MODULE_RESTORE, kNotBuilt);
+    default:
+        break;
     }
 
     CRestoreProgress& progress = engine_.Progress();

@@ -14,19 +14,30 @@
 
 class CVolumeRestorer {
 public:
-    CVolumeRestorer(CRestore& engine, uint32_t index);
+    // mayAsk false: a file of the set that is not where the set lies is never asked
+    // for; the reading that needs it fails instead (the check made when an item is
+    // queued runs on the caller's thread, where no request can be answered).
+    CVolumeRestorer(CRestore& engine, uint32_t index, bool mayAsk = true);
     ~CVolumeRestorer();
     unsigned long Run(const _KS_RESTORE_OPERATION& operation);
+
+    // What the check made when an item is queued reads of the set, each as the run
+    // reads it. OpenSet first.
+    unsigned long OpenSet();
+    // Kind 0x25A when the stretch of the target's disk holds a file of the set (a
+    // stretch of 0 sectors or from sector 0: the whole disk).
+    unsigned long RefuseImageDisk(const _KS_RESTORE_TARGET& target, uint64_t start, uint64_t sectors);
+    // The chosen version is stored as changes to older ones: the copiers, which read
+    // one version, cannot restore it onto another size.
+    bool VersionBuiltOnOlderOnes() const;
 
 private:
     CVolumeRestorer(const CVolumeRestorer&) = delete;
     CVolumeRestorer& operator=(const CVolumeRestorer&) = delete;
 
-    unsigned long OpenSet();
     unsigned long RestoreOntoPartition(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
     unsigned long RestoreWholeDisk(const _KS_RESTORE_TARGET& target);
     unsigned long RunClone(const _KS_RESTORE_TARGET& source, const _KS_RESTORE_TARGET& target, uint32_t option);
-    unsigned long RefuseImageDisk(const _KS_RESTORE_TARGET& target, uint64_t start, uint64_t sectors);
     unsigned long LocateVolumeFile(_KS_VOLUME& source, uint32_t& fileNumber);
     unsigned long ListSetFiles(std::vector<_KS_IMG>& files);
     bool FileHoldsVolume(const wchar_t* path, _KS_VOLUME& source);
@@ -51,6 +62,7 @@ private:
 
     CRestore& engine_;
     uint32_t index_;
+    bool mayAsk_;
     IKSCofran* image_ = nullptr;
     std::wstring imagePath_;
     _KS_VERSION version_;

@@ -36,3 +36,11 @@ unsigned long CVolumeRestorer::ReadSetBitmap(const _KS_VOLUME& source, uint32_t 
     }
     return 0;
 }
+
+bool CVolumeRestorer::VersionBuiltOnOlderOnes() const
+{
+    for (const _KS_VERSION& v : versions_)
+        if (v.Index == version_.Index && (v.Flags & 0xC000) != 0)
+            return true;
+    return false;
+}

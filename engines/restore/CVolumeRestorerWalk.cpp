@@ -154,7 +154,7 @@ unsigned long CVolumeRestorer::EnsureFile(uint32_t fileNumber, std::wstring& pat
                 return 0;
             }
         }
-        if (asked != 0)
+        if (asked != 0 || !mayAsk_)
             return KS_RESULT(KS_MODULE_RESTORE, kFileMissing);
         _KS_RESTORE_REQUEST request{};
         request.Kind = KS_RESTORE_REQUEST_FILE;

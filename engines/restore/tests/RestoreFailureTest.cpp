@@ -87,13 +87,15 @@ _KS_PROGRESS_INFO RunPrepared(IKSRestore* engine, const Set& set, const std::wst
     _KS_VOLUME volume{};
     EXPECT_EQ(0u, engine->GetImgVolumes(&volume, 1, &count, &version));
     _KS_RESTORE_TARGET target = TargetOf(BackupDisk::Get().ntfs);
-    EXPECT_EQ(0u, engine->AddRestore(&volume, &target, 0));
+    _KS_PROGRESS_INFO record{};
+    // A refused item comes back as the result of a run that never starts (state 0).
+    if ((record.Result = engine->AddRestore(&volume, &target, 0)) != 0)
+        return record;
     if (prepare)
         prepare(engine);
     EXPECT_EQ(0u, engine->Execute());
     if (cancel)
         engine->UserCancel();
-    _KS_PROGRESS_INFO record{};
     for (;;) {
         engine->GetRestoreProgress(&record);
         if (record.State == RESTORE_STATE_FINISH || record.State == RESTORE_STATE_USER_CANCEL)
@@ -157,6 +159,7 @@ TEST(RestoreFailure, ATargetWhereTheImageLiesIsRefusedBeforeAnyWrite)
         RestoreEngine engine(new CRestore(services));
         const _KS_PROGRESS_INFO record = RunPrepared(engine.get(), set, L"", nullptr);
         EXPECT_EQ(KSResultKind(record.Result), 0x25Au) << place.start;
+        EXPECT_EQ(record.State, 0u) << "refused when queued, before any run";
         EXPECT_TRUE(NtfsPartitionUntouched(target));
     }
     // A neighbour partition of the same disk may hold it.
@@ -203,9 +206,7 @@ TEST(RestoreFailure, AVolumeOfAnUnknownFileSystemIsRefusedNotPassedOver)
         ASSERT_EQ(0u, engine->GetImgVolumes(&volume, 1, &count, &version));
         volume.FileSystem = fileSystem;
         _KS_RESTORE_TARGET t = TargetOf(BackupDisk::Get().ntfs);
-        ASSERT_EQ(0u, engine->AddRestore(&volume, &t, 0));
-        _KS_PROGRESS_INFO record = ExecuteAndWait(engine.get());
-        EXPECT_EQ(KSResultKind(record.Result), KS_KIND_BAD_ARGUMENT) << int(fileSystem);
+        EXPECT_EQ(KSResultKind(engine->AddRestore(&volume, &t, 0)), KS_KIND_BAD_ARGUMENT) << int(fileSystem);
         EXPECT_TRUE(NtfsPartitionUntouched(target));
     }
 }

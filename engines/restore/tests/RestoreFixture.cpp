@@ -64,7 +64,12 @@ RestoreOutcome RunRestore(IKSRestore* engine, const std::wstring& setPath, const
             if (v.PartitionStart != p.start)
                 continue;
             _KS_RESTORE_TARGET target = TargetOf(p);
-            EXPECT_EQ(0u, engine->AddRestore(&v, &target, 0));
+            // A refused item comes back as the result of a run that never starts.
+            const unsigned long queued = engine->AddRestore(&v, &target, 0);
+            if (queued != 0) {
+                outcome.last.Result = queued;
+                return outcome;
+            }
         }
     }
     EXPECT_EQ(0u, engine->Execute());
@@ -113,6 +118,18 @@ void ExpectSameFat(const std::string& restored, const std::string& original, con
     EXPECT_EQ(0, run(b, original));
     EXPECT_EQ(0, std::system(("diff -r '" + a + "' '" + b + "' >/dev/null").c_str()));
     EXPECT_EQ(0, std::system(("test -s '" + a + "/BIG.BIN'").c_str()));
+}
+
+_KS_VOLUME FirstVolumeOf(IKSRestore* engine, const std::wstring& setPath)
+{
+    std::wstring path = setPath;
+    _KS_VERSION version{};
+    unsigned long count = 0;
+    EXPECT_EQ(0u, engine->GetImageVersions(&version, 1, &count, &path[0]));
+    EXPECT_EQ(0u, engine->SetImgInfo(&version, &path[0]));
+    _KS_VOLUME volume{};
+    EXPECT_EQ(0u, engine->GetImgVolumes(&volume, 1, &count, &version));
+    return volume;
 }
 
 _KS_PROGRESS_INFO ExecuteAndWait(IKSRestore* engine)

@@ -26,9 +26,13 @@ struct RestoreOutcome {
     std::vector<_KS_VOLUME> volumes;
 };
 
-// Lists the set, queues each wanted volume onto its partition, runs and polls.
+// Lists the set, queues each wanted volume onto its partition, runs and polls. An item
+// the engine refuses to queue ends it there: its code is the result, the state stays 0.
 RestoreOutcome RunRestore(IKSRestore* engine, const std::wstring& setPath, const std::vector<FixturePartition>& parts,
                           const std::wstring& password = L"", bool cancel = false, size_t versionIndex = SIZE_MAX);
+
+// Takes the set's first version for the engine's run and gives back its first volume.
+_KS_VOLUME FirstVolumeOf(IKSRestore* engine, const std::wstring& setPath);
 
 // Starts the queued restores and polls until the run ends (finished or cancelled);
 // a refused start comes back as the record's result, without polling.

@@ -5,18 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "BackupRunner.h"
 #include "CDiskMap.h"
 #include "CommandOutput.h"
+#include "FakeLoopRoot.h"
 #include "KSRestoreRecords.h"
 #include "KSResult.h"
 #include "RestoreFixture.h"
@@ -46,29 +44,20 @@ std::string GuardBytes(const std::string& path, uint64_t first, uint64_t count)
     return read ? bytes : std::string();
 }
 
-void GuardWrite(const std::string& path, const std::string& text)
-{
-    ASSERT_EQ(0, std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()));
-    std::ofstream(path) << text;
-}
-
 // The boot record alone onto the target disk (the image's disk 0).
 _KS_PROGRESS_INFO GuardRestoreBootRecord(const std::wstring& setPath)
 {
     void* object = nullptr;
     EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
     RestoreEngine engine(static_cast<IKSRestore*>(object));
-    std::wstring path = setPath;
-    _KS_VERSION version{};
-    unsigned long count = 0;
-    EXPECT_EQ(0u, engine->GetImageVersions(&version, 1, &count, &path[0]));
-    EXPECT_EQ(0u, engine->SetImgInfo(&version, &path[0]));
-    _KS_VOLUME volume{};
-    EXPECT_EQ(0u, engine->GetImgVolumes(&volume, 1, &count, &version));
+    _KS_VOLUME volume = FirstVolumeOf(engine.get(), setPath);
     _KS_RESTORE_TARGET whole{};
     whole.DiskNumber = kTargetDisk;
     whole.ImageDisk = 0;
-    EXPECT_EQ(0u, engine->AddRestore(&volume, &whole, 0));
+    // Refused when queued: the code comes back as the result of a run never started.
+    _KS_PROGRESS_INFO refused{};
+    if ((refused.Result = engine->AddRestore(&volume, &whole, 0)) != 0)
+        return refused;
     return ExecuteAndWait(engine.get());
 }
 
@@ -79,28 +68,6 @@ _KS_PROGRESS_INFO GuardRestoreOnto(const std::wstring& setPath, const FixturePar
     RestoreEngine engine(static_cast<IKSRestore*>(object));
     return RunRestore(engine.get(), setPath, {p}).last;
 }
-
-// The set's folder seen, through a made-up /proc and /sys under RVD_ENV_ROOT, as the
-// file system of a loop device over the target disk image from a partition's offset.
-class FakeLoopRoot {
-public:
-    FakeLoopRoot(const std::string& root, const std::string& setFolder, const std::string& image,
-                 const FixturePartition& p)
-    {
-        struct stat st;
-        EXPECT_EQ(0, stat(setFolder.c_str(), &st));
-        std::system(("rm -rf '" + root + "'").c_str());
-        GuardWrite(root + "/proc/self/mountinfo",
-                   "22 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n"
-                   "95 22 " + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) +
-                       " / /mnt/P2 ro,relatime - ext4 /dev/loop57 ro\n");
-        GuardWrite(root + "/sys/block/loop57/loop/backing_file", image + "\n");
-        GuardWrite(root + "/sys/block/loop57/loop/offset", std::to_string(p.start * 512) + "\n");
-        GuardWrite(root + "/sys/block/loop57/size", std::to_string(p.sectors) + "\n");
-        setenv(CDiskMap::kRootVariable, root.c_str(), 1);
-    }
-    ~FakeLoopRoot() { unsetenv(CDiskMap::kRootVariable); }
-};
 
 TEST(RestoreGuard, ASetOnALoopMountedPartitionOfADiskImageIsNeverWrittenOver)
 {

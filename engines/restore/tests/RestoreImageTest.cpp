@@ -414,9 +414,7 @@ TEST(RestoreImage, ACloneCopiesAPartitionAndTheBootTrackUnderTheTargetsOwnSignat
         KSCreateObjectRt(0, KS_RESTORE_KIND, &o);
         return o;
     }()));
-    ASSERT_EQ(0u, second->AddDiskRestore(&bigger, &small, 1));
-    record = ExecuteAndWait(second.get());
-    EXPECT_EQ(KSResultKind(record.Result), KS_KIND_BAD_ARGUMENT);
+    EXPECT_EQ(KSResultKind(second->AddDiskRestore(&bigger, &small, 1)), 0x25Bu) << "refused when queued";
 }
 }
 

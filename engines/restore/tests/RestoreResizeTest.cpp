@@ -19,7 +19,6 @@
 #include "IBrasketModule.h"
 #include "KSResult.h"
 #include "LittleEndian.h"
-#include "Mirrane.h"
 #include "PeerBitmap.h"
 #include "RestoreFixture.h"
 
@@ -80,14 +79,28 @@ _KS_PROGRESS_INFO RestoreOnto(const std::wstring& set, uint64_t sectors, uint64_
         EXPECT_EQ(volume.PartitionStart, backedUpFrom);
     }
     _KS_RESTORE_TARGET target = TargetOf({kResizeStart, sectors});
-    EXPECT_EQ(0u, engine->AddRestore(&volume, &target, 0));
-    _KS_PROGRESS_INFO record = ExecuteAndWait(engine.get());
-    return record;
+    // Refused when queued: the code comes back as the result of a run never started.
+    _KS_PROGRESS_INFO refused{};
+    if ((refused.Result = engine->AddRestore(&volume, &target, 0)) != 0)
+        return refused;
+    return ExecuteAndWait(engine.get());
+}
+
+// A size the engine knows the volume does not fit when the item is queued.
+const unsigned long kRefusedWhenQueued = KS_RESULT(KS_MODULE_RESTORE, 0x25B);
+
+// A copier's refusal is compared whole; the engine's by module and kind, since its code
+// also tells where in the engine it was made.
+bool IsRefusal(unsigned long result, unsigned long expected)
+{
+    if ((expected & 0xFF000000u) == 0xFF000000u)
+        return result == expected;
+    return KSResultModule(result) == KSResultModule(expected) && KSResultKind(result) == KSResultKind(expected);
 }
 
 struct SizeCase {
     uint64_t sectors;
-    unsigned long refusal; // 0: the restore succeeds; else the copier's code
+    unsigned long refusal; // 0: the restore succeeds; else the result
 };
 
 TEST(RestoreResize, NtfsGrowsOntoLargerAndShrinksOntoSmallerPartitions)
@@ -98,14 +111,14 @@ TEST(RestoreResize, NtfsGrowsOntoLargerAndShrinksOntoSmallerPartitions)
     const std::string original = folder + "/original";
     ASSERT_FALSE(ExtractPartition(disk.Path(), disk.ntfs.start, disk.ntfs.sectors, original).empty());
     // The volume holds about 5.5 MiB of its 16 MiB.
-    const SizeCase cases[] = {{98304, 0}, {32769, 0}, {24576, 0}, {16000, 0}, {4096, MIRRANE_DOES_NOT_FIT}};
+    const SizeCase cases[] = {{98304, 0}, {32769, 0}, {24576, 0}, {16000, 0}, {4096, kRefusedWhenQueued}};
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.sectors);
         const std::string target = MakeOnePartitionDisk(folder, c.sectors, "7");
         RestoreOutcome outcome;
         outcome.last = RestoreOnto(set, c.sectors);
         if (c.refusal != 0) {
-            EXPECT_EQ(outcome.last.Result, 0xFF000000u | c.refusal) << std::hex << outcome.last.Result;
+            EXPECT_TRUE(IsRefusal(outcome.last.Result, c.refusal)) << std::hex << outcome.last.Result;
             EXPECT_TRUE(PartitionIsBlank(target, c.sectors));
             continue;
         }
@@ -164,7 +177,7 @@ TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
         {&disk.fat16, "6", 300000, 0, 262644},
         {&disk.fat16, "6", 40000, 0},                    // smaller, its own cluster size where libparted refuses
         {&disk.fat16, "6", 16065, 0},                    // too few 2 KiB clusters left for FAT16: 1 KiB ones
-        {&disk.fat16, "6", 4000, BRASKET_SIZE_REFUSED},  // no cluster size leaves FAT16 enough of them
+        {&disk.fat16, "6", 4000, kRefusedWhenQueued},    // no cluster size leaves FAT16 enough of them
         {&disk.fat32, "c", 560000, 0},                   // smaller
         {&disk.fat32, "c", 150000, 0},                   // too few 4 KiB clusters left for FAT32: 1 KiB ones
     };
@@ -174,7 +187,7 @@ TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
         setenv(CDiskMap::kImagesVariable, (disk.path + ":" + target).c_str(), 1);
         const _KS_PROGRESS_INFO record = RestoreOnto(sets[c.source == &disk.fat16 ? 0 : 1], c.sectors, c.source->start);
         if (c.refusal != 0) {
-            EXPECT_EQ(record.Result, 0xFF000000u | c.refusal) << std::hex << record.Result;
+            EXPECT_TRUE(IsRefusal(record.Result, c.refusal)) << std::hex << record.Result;
             EXPECT_TRUE(PartitionIsBlank(target, c.sectors));
             continue;
         }
@@ -334,9 +347,7 @@ TEST(RestoreResize, AVersionBuiltOnOlderOnesIsRefusedOntoAnotherSize)
     const uint64_t smaller = p.sectors - 4096;
     const std::string target = MakeOnePartitionDisk(folder, smaller, "6");
     _KS_RESTORE_TARGET place = TargetOf({kResizeStart, smaller});
-    ASSERT_EQ(0u, engine->AddRestore(&volume, &place, 0));
-    _KS_PROGRESS_INFO record = ExecuteAndWait(engine.get());
-    EXPECT_EQ(KSResultKind(record.Result), 0x25Bu) << std::hex << record.Result;
+    EXPECT_EQ(KSResultKind(engine->AddRestore(&volume, &place, 0)), 0x25Bu) << "refused when queued";
     EXPECT_TRUE(PartitionIsBlank(target, smaller));
 }
 }

@@ -106,6 +106,18 @@ bool CFinishProcessPageLogic::InitPage()
     }
     if (outcome.newTargetItem != nullptr)
         info.pTargetItem = outcome.newTargetItem;
+    // A whole disk and a partition run over a table written for them; the boot
+    // record alone leaves the table as it is.
+    WrittenTarget written;
+    written.tableWritten = info.bDiskRestore != 0 || info.bMbrOnly == 0;
+    written.shownDisk = ShownDisk(info);
+    for (const _RESTORE_INFO& item : outcome.queued) {
+        // Read out of the packed record before it is handed on by reference.
+        const uint64_t sectors = item.SectorCount;
+        if (sectors != 0)
+            written.partitionSectors.push_back(sectors);
+    }
+    monitor_->SetWrittenTarget(std::move(written));
     info.bRunStarted = 1;
     info.pTasque->RestoreExecute();
     return true;

@@ -65,9 +65,7 @@ bool CRestoreRunMonitor::OnProgress(const KSProgressInfoT<wchar_t>& p)
             // Cancelled from the engine's side (a refused disc): said in a box, and
             // the result stays shown.
             state_ = kFinished;
-            view_.ShowResult("Error", 3,
-                             p.Result != 0 ? FailureText(messageText_ ? messageText_(p.Result) : std::string(), p.Result)
-                                           : kEngineCancelledText);
+            view_.ShowResult("Error", 3, p.Result != 0 ? FailureBoxText(p) : kEngineCancelledText);
             view_.EnableCancel(false);
             view_.EnableNext(true);
         }
@@ -90,7 +88,7 @@ void CRestoreRunMonitor::Finish(const KSProgressInfoT<wchar_t>& p, const std::st
     } else {
         title = "Error";
         icon = 3;
-        text = FailureText(messageText_ ? messageText_(p.Result) : std::string(), p.Result);
+        text = FailureBoxText(p);
     }
     if (state_ == kAsking)
         view_.CloseCancelQuestion();
@@ -98,6 +96,15 @@ void CRestoreRunMonitor::Finish(const KSProgressInfoT<wchar_t>& p, const std::st
     view_.ShowResult(title, icon, text);
     view_.EnableCancel(false);
     view_.EnableNext(true);
+}
+
+std::string CRestoreRunMonitor::FailureBoxText(const KSProgressInfoT<wchar_t>& p) const
+{
+    std::string text = FailureText(messageText_ ? messageText_(p.Result) : std::string(), p.Result);
+    const std::string held = TargetStateAfterFailure(written_, p.CurrentItem);
+    if (!held.empty())
+        text += "\n\n" + held;
+    return text;
 }
 
 bool CRestoreRunMonitor::OnQuit()

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "KSProgressInfo.h"
+#include "RestoreTargetAfterFailure.h"
 
 class IRestoreRunView {
 public:
@@ -45,6 +47,9 @@ public:
     void OnCancelAnswer(bool yes);
     // The run could not be started: the page only waits to be closed.
     void EndWithoutRun();
+    // The run starts over a partition table written for it: a failure box then also
+    // says what the disk holds.
+    void SetWrittenTarget(WrittenTarget target) { written_ = std::move(target); }
 
     State GetState() const { return state_; }
 
@@ -55,10 +60,13 @@ public:
 
 private:
     void Finish(const KSProgressInfoT<wchar_t>& p, const std::string& itemName);
+    // The failure's text and, after a written table, what the disk now holds.
+    std::string FailureBoxText(const KSProgressInfoT<wchar_t>& p) const;
 
     IRestoreRunView& view_;
     bool diskRestore_;
     std::function<std::string(uint32_t)> messageText_;
     State state_ = kRunning;
     unsigned lastItem_ = 0;
+    WrittenTarget written_;
 };

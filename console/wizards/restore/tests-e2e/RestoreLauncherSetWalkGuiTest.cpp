@@ -10,6 +10,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "GuiTest.h"
 #include "GuiWait.h"
 #include "ITasque.h"
+#include "KSResult.h"
 #include "KSVolume.h"
 #include "LauncherWalkSteps.h"
 #include "PixelSnapshot.h"
@@ -104,9 +107,15 @@ protected:
     // partition of the target chosen for the volume (or, for kWholeDisk, the stored
     // disk onto target disk 1) and every later page taken as offered.
     static constexpr uint64_t kWholeDisk = ~0ull;
+    // beforeStart runs as the summary page's Next is pressed, before the run is prepared.
     std::string RunSteps(std::vector<CloneGuiStep> steps, uint64_t volumeStart, std::string& resultTitle,
-                         std::string& resultText)
+                         std::string& resultText, std::function<void()> beforeStart = nullptr)
     {
+        const auto pressFinalNext = [beforeStart] {
+            if (beforeStart)
+                beforeStart();
+            PressNext();
+        };
         const std::vector<CloneGuiStep> partition = {
             {"volume row", [=] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(VolumeRow(volumeStart)); },
              [=] {
@@ -126,7 +135,7 @@ protected:
             {"edit page", [] { return On(RESTORE_PAGE_EDIT_PARTITION) && Sensitive(Next()); }, [] { PressNext(); }},
             {"drive letter page", [] { return On(RESTORE_PAGE_DRIVE_LETTER) && Sensitive(Next()); },
              [] { PressNext(); }},
-            {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, [] { PressNext(); }},
+            {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, pressFinalNext},
         };
         const std::vector<CloneGuiStep> disk = {
             {"stored disk row", [] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(StoredDiskRow()); },
@@ -140,9 +149,9 @@ protected:
              [] { ClickTreeRow(TargetDiskList(), 1); }},
             {"proceed", [] { return Sensitive(Next()); }, [] { PressNext(); }},
             {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); },
-             [this] {
+             [this, pressFinalNext] {
                  summary_ = static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY))->Summary().Text();
-                 PressNext();
+                 pressFinalNext();
              }},
             // The disk's partitions all go: the wizard asks first, and Yes goes on.
             {"deletion question", [] { return VisibleDialog("Warning") != nullptr; },
@@ -186,13 +195,12 @@ protected:
 
 std::string Narrow(const std::wstring& path) { return std::string(path.begin(), path.end()); }
 
-// Real command objects whose engine refuses the restore item handed to it.
-std::vector<std::unique_ptr<CScriptedTasque>> g_refusingQueue;
-ITasque* RefusingTheRestoreItem()
+// Real command objects, recorded: what each call handed back from the real engines.
+std::vector<std::unique_ptr<CScriptedTasque>> g_recordedQueue;
+ITasque* RecordingTheRealCommands()
 {
-    g_refusingQueue.push_back(std::make_unique<CScriptedTasque>(CreateTasqueObj()));
-    g_refusingQueue.back()->FailCall(TasqueOp::AddRestore, 0x01009009);
-    return g_refusingQueue.back().get();
+    g_recordedQueue.push_back(std::make_unique<CScriptedTasque>(CreateTasqueObj()));
+    return g_recordedQueue.back().get();
 }
 
 // Real command objects whose set's NTFS volume is described as the running system's
@@ -304,10 +312,12 @@ TEST_F(RestoreLauncherSetWalk, AWrongPasswordThenTheRightOneTypedOpensTheSetAndR
                         CutSectors(disk.Path(), disk.ntfs.start, disk.ntfs.sectors, locked.folder + "/source.ntfs"));
 }
 
-// The engine refuses to queue the restore, of a FAT32 volume onto its partition or of
-// the whole stored disk, onto a disk whose partitions hold file systems and files: the
-// wizard shows the refusal, and the target's table (sfdisk --dump) and every byte of
-// its image (sha256) stay as they were.
+// The target disk goes away once its partitions were chosen (its image file is moved
+// aside as the summary's Next is pressed, as a disk is unplugged): the real engine
+// refuses the restore of the FAT32 volume onto its partition, or of the whole stored
+// disk, when it is queued, before the disk's table is written. The wizard shows the
+// refusal, nothing runs, and once the file is back the target's table (sfdisk --dump)
+// and every byte of its image (sha256) are as they were.
 TEST_F(RestoreLauncherSetWalk, ARestoreTheEngineRefusesToQueueLeavesTheTargetDiskByteForByte)
 {
     const ImageSet set = BackUpFixture("restore-launcher-walk-refused");
@@ -321,29 +331,37 @@ TEST_F(RestoreLauncherSetWalk, ARestoreTheEngineRefusesToQueueLeavesTheTargetDis
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string target = set.folder + "/target.img";
+        const std::string aside = target + ".unplugged";
         ASSERT_TRUE(CopyWalkTarget(target));
         NameDisks({BackupDisk::Get().Path(), target});
         const std::string tableBefore = CommandOutput("sfdisk --dump '" + target + "'");
         const std::string hashBefore = CommandOutput("sha256sum < '" + target + "'");
         ASSERT_NE(std::string::npos, tableBefore.find("start=")) << "the target has partitions";
 
-        CRestoreWizardDialog::SetCommandFactory(RefusingTheRestoreItem);
+        CRestoreWizardDialog::SetCommandFactory(RecordingTheRealCommands);
         std::string title, text;
         std::vector<CloneGuiStep> steps = {
             {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
              [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), Narrow(set.firstFile).c_str()); }},
             {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
         };
-        const std::string stuck = RunSteps(std::move(steps), c.volumeStart, title, text);
+        const std::string stuck = RunSteps(std::move(steps), c.volumeStart, title, text,
+                                           [&] { EXPECT_EQ(0, std::rename(target.c_str(), aside.c_str())); });
         CRestoreWizardDialog::SetCommandFactory(nullptr);
         EXPECT_EQ("", stuck);
+        ASSERT_EQ(0, std::rename(aside.c_str(), target.c_str())) << "the file is back";
         EXPECT_EQ("Error", title) << text;
-        ASSERT_EQ(1u, g_refusingQueue.size());
-        EXPECT_EQ(1, g_refusingQueue.back()->Releases()) << "the wizard let go of its command object";
+        ASSERT_EQ(1u, g_recordedQueue.size());
+        const CScriptedTasque& commands = *g_recordedQueue.back();
+        EXPECT_EQ(1, commands.Releases()) << "the wizard let go of its command object";
+        const std::vector<TasqueCall> queued = commands.CallsOf(TasqueOp::AddRestore);
+        ASSERT_FALSE(queued.empty());
+        EXPECT_EQ(0x067u, KSResultKind(queued.back().result)) << "the engine refused the item: the disk is gone";
+        EXPECT_EQ(0u, commands.CountOf(TasqueOp::RestoreExecute)) << "nothing runs";
         EXPECT_EQ(tableBefore, CommandOutput("sfdisk --dump '" + target + "'"));
         EXPECT_EQ(hashBefore, CommandOutput("sha256sum < '" + target + "'"))
             << "the target image is byte for byte as it was";
-        g_refusingQueue.clear();
+        g_recordedQueue.clear();
     }
 }
 

@@ -105,6 +105,47 @@ TEST(RestoreRunMonitor, ResultBoxesByOutcome)
     }
 }
 
+// A failure once the run's partition table was written also says what the disk now
+// holds: which partitions hold their restored volume, which one holds none and which
+// are empty. A boot-record run leaves the table alone and says nothing of it.
+TEST(RestoreRunMonitor, AFailureAfterTheTableWasWrittenSaysWhatTheDiskNowHolds)
+{
+    struct Case {
+        const char* what;
+        WrittenTarget target;
+        uint16_t failedItem, items;
+        uint32_t state;
+        std::string added; // "" for none
+    };
+    const Case cases[] = {
+        {"one partition", {true, "2", {61584}}, 0, 1, RESTORE_STATE_FINISH,
+         "Hard disk 2 now holds the new partition (30.07 MB) in its partition table, but the partition holds no "
+         "usable volume. Restore it again from a sound image, or delete the partition."},
+        {"a disk, at its second partition", {true, "1", {32768, 69632, 8192}}, 1, 4, RESTORE_STATE_FINISH,
+         "Hard disk 1 now holds the new partition table with 3 partitions. Partition 1 holds its restored volume. "
+         "Partition 2 holds no usable volume. Partition 3 is empty. Restore the disk again from a sound image."},
+        {"a disk, at its first partition", {true, "1", {32768, 69632, 8192}}, 0, 4, RESTORE_STATE_FINISH,
+         "Hard disk 1 now holds the new partition table with 3 partitions. Partition 1 holds no usable volume. "
+         "Partitions 2 to 3 are empty. Restore the disk again from a sound image."},
+        {"a disk, at its boot record", {true, "1", {32768, 69632}}, 2, 3, RESTORE_STATE_FINISH,
+         "Hard disk 1 now holds the new partition table with 2 partitions. Partitions 1 to 2 hold their restored "
+         "volumes. The disk's boot record was not restored."},
+        {"a refused disc ends the run", {true, "2", {61584}}, 0, 1, RESTORE_STATE_USER_CANCEL,
+         "Hard disk 2 now holds the new partition (30.07 MB) in its partition table, but the partition holds no "
+         "usable volume. Restore it again from a sound image, or delete the partition."},
+        {"the boot record alone", {false, "1", {}}, 0, 1, RESTORE_STATE_FINISH, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingView view;
+        CRestoreRunMonitor m(view, false, Message);
+        m.SetWrittenTarget(c.target);
+        m.OnProgress(Progress(c.state, c.failedItem, c.items, 40, 50, 0x0123A05B));
+        EXPECT_EQ("Error", view.resultTitle);
+        EXPECT_EQ(c.added.empty() ? Message(0x0123A05B) : Message(0x0123A05B) + "\n\n" + c.added, view.resultText);
+    }
+}
+
 // Without the message file (or without a text for the code) the box still says what
 // failed: it names the code instead of staying empty.
 TEST(RestoreRunMonitor, AFailureWithoutALibraryTextNamesItsCode)

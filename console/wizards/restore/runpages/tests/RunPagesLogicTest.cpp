@@ -207,6 +207,24 @@ TEST(FinishProcessPageLogic, TheSummarySaysTheSizeAsPlanned)
         << walk.view.summary;
 }
 
+// A run that fails once the new partition's table was written (a damaged block of the
+// image): the box says why, and that the disk now holds the new partition without a
+// usable volume.
+TEST(FinishProcessPageLogic, ARunFailingAfterTheTableWasWrittenSaysWhatTheDiskNowHolds)
+{
+    RunWalk walk;
+    walk.Progress(RESTORE_STATE_RUNNING);
+    walk.Progress(RESTORE_STATE_FINISH, 0x00B5F108);
+    ASSERT_TRUE(walk.page.InitPage());
+    EXPECT_EQ(1, walk.tables.writes) << "the table was written before the run";
+    EXPECT_TRUE(walk.page.Poll());
+    EXPECT_FALSE(walk.page.Poll());
+    const std::string& box = walk.view.log.front();
+    EXPECT_EQ(0u, box.find("Error: code " + std::to_string(0x00B5F108))) << box;
+    EXPECT_NE(std::string::npos, box.find("Hard disk 1 now holds the new partition (")) << box;
+    EXPECT_NE(std::string::npos, box.find("holds no usable volume")) << box;
+}
+
 TEST(FinishProcessPageLogic, AFailedPreparationShowsItsErrorAndStartsNothing)
 {
     RunWalk walk;

@@ -1,0 +1,137 @@
+#include "RestoreQueueCheck.h"
+
+#include "CLogWriter.h"
+#include "CRestore.h"
+#include "CVolumeRestorer.h"
+#include "FatLayout.h"
+#include "KSResult.h"
+#include "RestoreKinds.h"
+#include "RestoreRoad.h"
+
+using namespace restore_kinds;
+
+namespace {
+unsigned long Refused(unsigned long kind) { return KS_RESULT(KS_MODULE_RESTORE, kind); }
+
+bool IsFat16Or32(unsigned fileSystem) { return fileSystem == KS_FS_FAT16 || fileSystem == KS_FS_FAT32; }
+}
+
+unsigned long CRestoreQueueCheck::CheckDiskHolds(unsigned disk, uint64_t first, uint64_t sectors)
+{
+    IRestoreDisks* disks = engine_.Services().disks;
+    if (disks == nullptr)
+        return 0;
+    const uint64_t diskSectors = disks->DiskSectors(disk);
+    if (diskSectors == 0 || first > diskSectors || sectors > diskSectors - first) {
+        CLogWriter::Log("The disk %u does not hold sectors %llu to %llu.", disk, static_cast<unsigned long long>(first),
+                        static_cast<unsigned long long>(first + sectors));
+        return Refused(kNotFound);
+    }
+    return 0;
+}
+
+unsigned long CRestoreQueueCheck::CheckCopierLoads(unsigned fileSystem)
+{
+    const RestoreServices& services = engine_.Services();
+    bool loads = true;
+    if (fileSystem == KS_FS_NTFS)
+        loads = services.copyNtfs != nullptr;
+    else if (IsFat16Or32(fileSystem))
+        loads = services.openFatCopier != nullptr && services.openFatCopier() != nullptr;
+    if (loads)
+        return 0;
+    CLogWriter::Log("The copier of file system %u is missing.", fileSystem);
+    return Refused(kModuleMissing);
+}
+
+unsigned long CRestoreQueueCheck::CheckFatFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target,
+                                               uint32_t option)
+{
+    if (FatRestoreFits(source, target, option))
+        return 0;
+    CLogWriter::Log("The FAT copier cannot lay the volume of %llu sectors onto %llu.",
+                    static_cast<unsigned long long>(source.TotalSectors),
+                    static_cast<unsigned long long>(target.SectorCount));
+    return Refused(kNotBuilt);
+}
+
+unsigned long CRestoreQueueCheck::CheckVolumeFits(CVolumeRestorer& set, const _KS_VOLUME& source,
+                                                  const _KS_RESTORE_TARGET& target, uint32_t option)
+{
+    switch (ChooseRestoreRoad(source, target, option)) {
+    case RestoreRoad::kBadVolume:
+        return Refused(KS_KIND_BAD_ARGUMENT);
+    case RestoreRoad::kSectorCopyTooLong:
+    case RestoreRoad::kNoSmallerRoad:
+        CLogWriter::Log("The volume of %llu sectors does not fit the target of %llu.",
+                        static_cast<unsigned long long>(source.TotalSectors),
+                        static_cast<unsigned long long>(target.SectorCount));
+        return Refused(kNotBuilt);
+    case RestoreRoad::kCopyNtfs:
+    case RestoreRoad::kCopyFat: {
+        if (set.VersionBuiltOnOlderOnes()) {
+            CLogWriter::Log("A version built on older ones restores only onto a partition of its size.");
+            return Refused(kNotBuilt);
+        }
+        const unsigned long loads = CheckCopierLoads(source.FileSystem);
+        if (loads != 0)
+            return loads;
+        if (source.FileSystem != KS_FS_NTFS)
+            return CheckFatFits(source, target, option);
+        // The shrunk copy keeps every sector in use, and the last sector holds the
+        // copy of the boot sector.
+        if (target.SectorCount <= source.UsedSectors) {
+            CLogWriter::Log("The NTFS volume uses %llu sectors; the target has %llu.",
+                            static_cast<unsigned long long>(source.UsedSectors),
+                            static_cast<unsigned long long>(target.SectorCount));
+            return Refused(kNotBuilt);
+        }
+        return 0;
+    }
+    case RestoreRoad::kGrowNtfs:
+        return engine_.Services().resizeNtfs != nullptr ? 0 : Refused(kModuleMissing);
+    default:
+        return 0;
+    }
+}
+
+unsigned long CRestoreQueueCheck::CheckRestore(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target,
+                                               uint32_t option)
+{
+    unsigned long result = CheckDiskHolds(target.DiskNumber, target.FirstSector, target.SectorCount);
+    if (result != 0)
+        return result;
+    CVolumeRestorer set(engine_, 0, false);
+    // A set that does not open now (a disc not in the drive) is opened by the run,
+    // which can ask for it.
+    if (set.OpenSet() != 0)
+        return 0;
+    result = set.RefuseImageDisk(target, target.FirstSector, target.SectorCount);
+    if (KSResultKind(result) == kTargetHoldsImage)
+        return result;
+    if (target.SectorCount == 0)
+        return 0;
+    return CheckVolumeFits(set, source, target, option);
+}
+
+unsigned long CRestoreQueueCheck::CheckDiskRestore(const _KS_RESTORE_TARGET& source, const _KS_RESTORE_TARGET& target,
+                                                   uint32_t option)
+{
+    unsigned long result = CheckDiskHolds(target.DiskNumber, target.FirstSector, target.SectorCount);
+    if (result == 0)
+        result = CheckDiskHolds(source.DiskNumber, source.FirstSector, source.SectorCount);
+    if (result != 0 || (source.FirstSector == 0 && target.FirstSector == 0))
+        return result;
+    if (option != 0) {
+        // Every sector of the source, never past the target's end.
+        if (target.SectorCount < source.SectorCount) {
+            CLogWriter::Log("The clone's source of %llu sectors does not fit the target of %llu.",
+                            static_cast<unsigned long long>(source.SectorCount),
+                            static_cast<unsigned long long>(target.SectorCount));
+            return Refused(kNotBuilt);
+        }
+        return 0;
+    }
+    // A clone by file system: the source record names the live volume's file system.
+    return CheckCopierLoads(source.FileSystem);
+}

@@ -1,0 +1,44 @@
+// What the restore engine checks when an item is queued: every refusal it can know
+// before the run, so that a caller which queues first and changes the disk's table
+// after never changes it for an item the run would refuse. The target disk must exist
+// and hold the target's sectors, the target must not lie where a file of the set
+// lies, the volume must fit the target, and the copier modules the item needs must
+// load. The run makes its own checks again: the disk may change in between.
+//
+// What cannot be read now (a set on a disc not in the drive, a file not where the set
+// lies) is left to the run, which can ask for it.
+#pragma once
+
+#include <cstdint>
+
+#include "KSRestoreRecords.h"
+#include "KSVolume.h"
+
+class CRestore;
+class CVolumeRestorer;
+
+class CRestoreQueueCheck {
+public:
+    explicit CRestoreQueueCheck(CRestore& engine) : engine_(engine) {}
+
+    // An image volume (or, with a target of 0 sectors, the image disk's boot track)
+    // onto a target: 0 or the code AddRestore returns.
+    unsigned long CheckRestore(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
+    // A live partition or boot track onto a target in a clone: 0 or the code
+    // AddDiskRestore returns.
+    unsigned long CheckDiskRestore(const _KS_RESTORE_TARGET& source, const _KS_RESTORE_TARGET& target,
+                                   uint32_t option);
+
+private:
+    // Kind 0x067 when the disk is unknown or ends before the stretch does.
+    unsigned long CheckDiskHolds(unsigned disk, uint64_t first, uint64_t sectors);
+    unsigned long CheckVolumeFits(CVolumeRestorer& set, const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target,
+                                  uint32_t option);
+    // Kind 0x002 when the copier of that file system is missing.
+    unsigned long CheckCopierLoads(unsigned fileSystem);
+    // Kind 0x25B when the FAT copier's plan does not lay the volume onto the target's
+    // length (the same plan the copier follows and the edit page offers sizes by).
+    unsigned long CheckFatFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
+
+    CRestore& engine_;
+};
