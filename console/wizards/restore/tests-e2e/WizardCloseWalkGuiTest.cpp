@@ -29,6 +29,7 @@
 #include "GuiEvents.h"
 #include "GuiWait.h"
 #include "LauncherWalkSteps.h"
+#include "WidgetSearch.h"
 
 namespace {
 
@@ -49,27 +50,9 @@ const char* Named(Close how)
     return "";
 }
 
-// The first widget below widget that matches, depth first.
-GtkWidget* FindWidget(GtkWidget* widget, const std::function<bool(GtkWidget*)>& matches)
-{
-    if (widget == nullptr || matches(widget))
-        return widget;
-    if (!GTK_IS_CONTAINER(widget))
-        return nullptr;
-    GtkWidget* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
-        found = FindWidget(GTK_WIDGET(child->data), matches);
-    g_list_free(children);
-    return found;
-}
-
 GtkWidget* CancelButtonOf(GtkWidget* wizard)
 {
-    return FindWidget(wizard, [](GtkWidget* w) {
-        const gchar* label = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
-        return label != nullptr && std::string(label) == "_Cancel";
-    });
+    return ButtonLabelled(wizard, "_Cancel");
 }
 
 // Closes the wizard's window the way named, with real input where a user has it.
@@ -201,14 +184,6 @@ TEST_F(WizardCloseWalk, TheRestoreWizardClosesFromItsPages)
         EXPECT_EQ(nullptr, W()) << "the wizard ended its own life";
         EXPECT_EQ(0, CRestoreWizardDialog::LiveCount());
     }
-}
-
-GtkWidget* ButtonLabelled(GtkWidget* window, const std::string& label)
-{
-    return FindWidget(window, [&](GtkWidget* w) {
-        const gchar* text = GTK_IS_BUTTON(w) ? gtk_button_get_label(GTK_BUTTON(w)) : nullptr;
-        return text != nullptr && label == text;
-    });
 }
 
 GtkWidget* CheckWizard() { return VisibleDialog(CChkImgWizard::kTitle); }
