@@ -30,6 +30,7 @@ function(rvd_add_test)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RVD_TEST_WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
   # Test programs live in tests/, the libraries they load in bin/.
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
@@ -45,4 +46,33 @@ function(rvd_add_test)
     WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
     PROPERTIES LABELS ${T_LABEL} ${environment}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# rvd_add_valgrind_walk(NAME name PROGRAM gui-test-target FILTER gtest-filter [TIMEOUT s])
+# Runs the chosen walks of a GUI test program under valgrind's memcheck, labelled
+# `valgrind`: a write into freed memory from inside GLib or GTK (a weak pointer cleared,
+# a handler called with a deleted object) is invisible to AddressSanitizer, which does
+# not instrument those libraries, and fails the walk here. valgrind cannot run a
+# sanitizer build, so the walks exist only in builds without RVD_SANITIZE. The
+# suppressions cover one-time allocations and uninitialised bytes inside the toolkit's
+# own libraries only; every invalid read or write fails the walk.
+find_program(RVD_VALGRIND valgrind)
+set(RVD_VALGRIND_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/console/shell/testing/valgrind-toolkit.supp)
+function(rvd_add_valgrind_walk)
+  if(RVD_SANITIZE OR NOT RVD_VALGRIND)
+    return()
+  endif()
+  cmake_parse_arguments(W "" "NAME;PROGRAM;FILTER;TIMEOUT" "" ${ARGN})
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 600)
+  endif()
+  get_target_property(directory ${W_PROGRAM} RVD_TEST_WORKING_DIRECTORY)
+  add_test(NAME ${W_NAME}
+    COMMAND ${RVD_VALGRIND} --tool=memcheck --error-exitcode=97 --leak-check=no --num-callers=40
+      --suppressions=${RVD_VALGRIND_SUPPRESSIONS} $<TARGET_FILE:${W_PROGRAM}> --gtest_filter=${W_FILTER}
+    WORKING_DIRECTORY ${directory})
+  # GLib's slice allocator would hide freed toolkit objects from memcheck; the
+  # program's own waits stretch, as everything runs many times slower.
+  set_tests_properties(${W_NAME} PROPERTIES LABELS valgrind TIMEOUT ${W_TIMEOUT}
+    ENVIRONMENT "G_SLICE=always-malloc;RVD_TEST_SLOWDOWN=10")
 endfunction()

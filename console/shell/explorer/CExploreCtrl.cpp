@@ -5,6 +5,7 @@
 #include "ExplorerEntries.h"
 #include "MountListLine.h"
 #include "RecoveryEnv.h"
+#include "WidgetWatch.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -45,8 +46,10 @@ CExploreCtrl::CExploreCtrl(bool listFiles) : m_scroll(std::make_unique<CScrollBa
 
 CExploreCtrl::~CExploreCtrl()
 {
-    if (m_treeView)
-        g_signal_handlers_disconnect_by_data(m_treeView, this);
+    // The view lives on in the dialog that packed it when the dialog is destroyed after
+    // this explorer (a wizard deletes its pages first): it must neither call back into
+    // this object nor clear the pointer inside it then.
+    ForgetWidget(&m_treeView, this);
     if (m_store)
         g_object_unref(m_store);
     m_scroll.reset();
@@ -81,9 +84,9 @@ void CExploreCtrl::InitCtrl()
 {
     GtkWidget* window = GetDeviceListInterf();
     if (m_treeView) {
-        g_signal_handlers_disconnect_by_data(m_treeView, this);
-        gtk_container_remove(GTK_CONTAINER(window), m_treeView); // its last reference
-        m_treeView = nullptr;
+        GtkWidget* old = m_treeView;
+        ForgetWidget(&m_treeView, this);
+        gtk_container_remove(GTK_CONTAINER(window), old); // its last reference
     }
     if (m_store)
         g_object_unref(m_store);
@@ -110,7 +113,7 @@ void CExploreCtrl::InitCtrl()
 void CExploreCtrl::BuildView()
 {
     m_treeView = gtk_tree_view_new_with_model(GTK_TREE_MODEL(m_store));
-    g_object_add_weak_pointer(G_OBJECT(m_treeView), reinterpret_cast<gpointer*>(&m_treeView));
+    WatchWidget(&m_treeView);
     GtkTreeView* view = GTK_TREE_VIEW(m_treeView);
     gtk_tree_view_set_show_expanders(view, TRUE);
     gtk_tree_view_set_headers_visible(view, FALSE);

@@ -5,20 +5,9 @@
 #include "COperationLauncher.h"
 #include "GdkPixelPen.h"
 #include "MenuStripLook.h"
+#include "WidgetWatch.h"
 
 namespace {
-
-void MenuWatch(GtkWidget** slot)
-{
-    g_object_add_weak_pointer(G_OBJECT(*slot), reinterpret_cast<gpointer*>(slot));
-}
-
-void MenuUnwatch(GtkWidget** slot)
-{
-    if (*slot)
-        g_object_remove_weak_pointer(G_OBJECT(*slot), reinterpret_cast<gpointer*>(slot));
-    *slot = nullptr;
-}
 
 // Where a widget's own drawing starts on the window it draws on.
 void MenuDrawOrigin(GtkWidget* widget, int* x, int* y)
@@ -52,9 +41,9 @@ CMenuBarPlus::CMenuBarPlus()
     m_sepBox = gtk_event_box_new();
     gtk_widget_set_size_request(m_sepBox, -1, kSeparatorHeight);
     m_outerBox = gtk_vbox_new(FALSE, 0);
-    MenuWatch(&m_rowBox);
-    MenuWatch(&m_sepBox);
-    MenuWatch(&m_outerBox);
+    WatchWidget(&m_rowBox);
+    WatchWidget(&m_sepBox);
+    WatchWidget(&m_outerBox);
 
     CreateMenuBar();
 
@@ -81,15 +70,11 @@ CMenuBarPlus::~CMenuBarPlus()
                 g_signal_handlers_disconnect_matched(item, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                                                      binding.get());
         }
-        g_signal_handlers_disconnect_matched(m_menuBar, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
     }
-    for (GtkWidget* widget : {m_rowBox, m_sepBox})
-        if (widget)
-            g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-    MenuUnwatch(&m_menuBar);
-    MenuUnwatch(&m_rowBox);
-    MenuUnwatch(&m_sepBox);
-    MenuUnwatch(&m_outerBox);
+    ForgetWidget(&m_menuBar, this);
+    ForgetWidget(&m_rowBox, this);
+    ForgetWidget(&m_sepBox, this);
+    ForgetWidget(&m_outerBox, this);
 }
 
 void CMenuBarPlus::CreateMenuBar()
@@ -99,7 +84,7 @@ void CMenuBarPlus::CreateMenuBar()
     CreateToolMenu();
     CreateHelpMenu();
     m_menuBar = gtk_menu_bar_new();
-    MenuWatch(&m_menuBar);
+    WatchWidget(&m_menuBar);
     SetMenuBarStyle(m_menuBar);
     for (int menu = 0; menu < kMenuCount; ++menu) {
         m_topItems[menu] = gtk_menu_item_new_with_mnemonic(MenuBarMenu(static_cast<MenuId>(menu)).label);

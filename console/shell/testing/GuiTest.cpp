@@ -62,7 +62,7 @@ void GuiTest::SetUp()
 {
     ASSERT_TRUE(ready_) << error_;
     signal(SIGALRM, OnDeadline);
-    alarm(kTestDeadlineSeconds);
+    alarm(static_cast<unsigned>(gui_wait::Stretched(static_cast<int>(kTestDeadlineSeconds))));
     gui_events::MovePointerAway();
     gui_wait::Settle();
 }

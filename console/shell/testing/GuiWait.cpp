@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace gui_wait {
@@ -25,6 +26,16 @@ bool DispatchPending(int limit = 1000)
 
 } // namespace
 
+int Stretched(int ms)
+{
+    static const int factor = [] {
+        const char* text = std::getenv("RVD_TEST_SLOWDOWN");
+        const int value = text != nullptr ? std::atoi(text) : 1;
+        return value >= 1 && value <= 100 ? value : 1;
+    }();
+    return ms * factor;
+}
+
 void Pump()
 {
     gdk_flush();
@@ -35,7 +46,7 @@ void Pump()
 
 void Settle(int quietMs, int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(Stretched(timeoutMs));
     auto quietSince = Clock::now();
     while (Clock::now() < deadline) {
         gdk_flush();
@@ -51,7 +62,7 @@ void Settle(int quietMs, int timeoutMs)
 
 bool Until(const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(Stretched(timeoutMs));
     for (;;) {
         Pump();
         if (condition())

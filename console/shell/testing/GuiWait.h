@@ -7,6 +7,10 @@ namespace gui_wait {
 
 constexpr int kDefaultTimeoutMs = 5000;
 
+// A deadline of ms as this run needs it: ms times RVD_TEST_SLOWDOWN when that names a
+// factor (the walks under valgrind run many times slower), else ms.
+int Stretched(int ms);
+
 // Sends what is queued to the X server, waits until it has handled it, and
 // dispatches every event and redraw that is pending.
 void Pump();

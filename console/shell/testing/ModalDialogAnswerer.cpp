@@ -1,6 +1,7 @@
 #include "ModalDialogAnswerer.h"
 
 #include "GuiEvents.h"
+#include "GuiWait.h"
 
 namespace {
 constexpr guint kPollMs = 20;
@@ -10,7 +11,7 @@ constexpr int kSettlePolls = 3;
 } // namespace
 
 ModalDialogAnswerer::ModalDialogAnswerer(Answer answer, int timeoutMs)
-    : answer_(std::move(answer)), deadline_(g_get_monotonic_time() + static_cast<gint64>(timeoutMs) * 1000)
+    : answer_(std::move(answer)), deadline_(g_get_monotonic_time() + static_cast<gint64>(gui_wait::Stretched(timeoutMs)) * 1000)
 {
     source_ = g_timeout_add(kPollMs, Poll, this);
 }
@@ -80,8 +81,11 @@ gboolean ModalDialogAnswerer::Poll(gpointer self)
     }
     if (g_get_monotonic_time() >= answerer->deadline_) {
         answerer->timedOut_ = true;
-        if (dialog)
+        if (dialog) {
             gtk_dialog_response(dialog, GTK_RESPONSE_DELETE_EVENT);
+            // The wizards stop every response: hiding ends gtk_dialog_run for them too.
+            gtk_widget_hide(GTK_WIDGET(dialog));
+        }
         answerer->source_ = 0;
         return FALSE;
     }

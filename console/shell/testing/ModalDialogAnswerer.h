@@ -1,7 +1,8 @@
 // Answers the next modal dialog a test's code runs, from a timer inside the
 // dialog's own nested main loop. The answer runs once the dialog is on screen;
 // when no answer has closed the dialog by the deadline, the dialog is sent a
-// delete response so that the test can never hang in gtk_dialog_run.
+// delete response and hidden (a wizard stops every response) so that the test can
+// never hang in gtk_dialog_run.
 #pragma once
 
 #include <gtk/gtk.h>

@@ -3,6 +3,7 @@
 #include "ButtonHover.h"
 #include "DrawPrimitives.h"
 #include "GdkPixelPen.h"
+#include "WidgetWatch.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void SetBackgroundPixmap(GtkStyle* style, GtkStateType state, GdkPixmap* pixmap)
 CButtonPlus::CButtonPlus(const char* label)
 {
     m_button = gtk_button_new_with_mnemonic(label ? label : "");
-    g_object_add_weak_pointer(G_OBJECT(m_button), reinterpret_cast<gpointer*>(&m_button));
+    WatchWidget(&m_button);
     gtk_widget_set_size_request(m_button, kDefaultWidth, kDefaultHeight);
     UpdateWidgetBg(m_button);
     g_signal_connect(m_button, "expose-event", G_CALLBACK(ExposeEventCallBack), this);
@@ -42,10 +43,7 @@ CButtonPlus::CButtonPlus(const char* label)
 CButtonPlus::~CButtonPlus()
 {
     // A button that outlives this wrapper must not call back into freed memory.
-    if (m_button) {
-        g_signal_handlers_disconnect_matched(m_button, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-        g_object_remove_weak_pointer(G_OBJECT(m_button), reinterpret_cast<gpointer*>(&m_button));
-    }
+    ForgetWidget(&m_button, this);
 }
 
 void CButtonPlus::SetDefualt()

@@ -2,24 +2,11 @@
 
 #include "DrawPrimitives.h"
 #include "ResPicture.h"
+#include "WidgetWatch.h"
 
 #include <memory>
 
 namespace {
-
-void ComboWatch(GtkWidget** slot)
-{
-    g_object_add_weak_pointer(G_OBJECT(*slot), reinterpret_cast<gpointer*>(slot));
-}
-
-void ComboForget(GtkWidget** slot, gpointer owner)
-{
-    if (!*slot)
-        return;
-    g_signal_handlers_disconnect_matched(*slot, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, owner);
-    g_object_remove_weak_pointer(G_OBJECT(*slot), reinterpret_cast<gpointer*>(slot));
-    *slot = nullptr;
-}
 
 void ComboSourceRgb(cairo_t* cr, unsigned rgb)
 {
@@ -36,8 +23,8 @@ CComboBoxEntry::CComboBoxEntry()
 {
     m_eventBox = gtk_event_box_new();
     m_combo = gtk_combo_box_new_text();
-    ComboWatch(&m_eventBox);
-    ComboWatch(&m_combo);
+    WatchWidget(&m_eventBox);
+    WatchWidget(&m_combo);
     gtk_widget_set_size_request(m_combo, kWidth, kHeight);
     gtk_container_add(GTK_CONTAINER(m_eventBox), m_combo);
     g_signal_connect(m_combo, "expose-event", G_CALLBACK(ExposeEventCallBack), this);
@@ -45,8 +32,8 @@ CComboBoxEntry::CComboBoxEntry()
 
 CComboBoxEntry::~CComboBoxEntry()
 {
-    ComboForget(&m_combo, this);
-    ComboForget(&m_eventBox, this);
+    ForgetWidget(&m_combo, this);
+    ForgetWidget(&m_eventBox, this);
 }
 
 void CComboBoxEntry::AddItem(const char* text)

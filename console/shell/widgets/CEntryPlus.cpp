@@ -1,6 +1,7 @@
 #include "CEntryPlus.h"
 
 #include "DrawPrimitives.h"
+#include "WidgetWatch.h"
 
 namespace {
 constexpr guint kEntryContextMenuButton = 3;
@@ -9,7 +10,7 @@ constexpr guint kEntryContextMenuButton = 3;
 CEntryPlus::CEntryPlus()
 {
     m_entry = gtk_entry_new();
-    g_object_add_weak_pointer(G_OBJECT(m_entry), reinterpret_cast<gpointer*>(&m_entry));
+    WatchWidget(&m_entry);
     UpdateWidgetBg();
     g_signal_connect(m_entry, "expose-event", G_CALLBACK(ExposeEventCallBack), this);
     g_signal_connect(m_entry, "button-press-event", G_CALLBACK(ButtonPressCallBack), this);
@@ -17,10 +18,7 @@ CEntryPlus::CEntryPlus()
 
 CEntryPlus::~CEntryPlus()
 {
-    if (m_entry) {
-        g_signal_handlers_disconnect_matched(m_entry, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-        g_object_remove_weak_pointer(G_OBJECT(m_entry), reinterpret_cast<gpointer*>(&m_entry));
-    }
+    ForgetWidget(&m_entry, this);
 }
 
 void CEntryPlus::UpdateWidgetBg()

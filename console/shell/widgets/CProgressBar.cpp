@@ -3,6 +3,7 @@
 #include "DrawPrimitives.h"
 #include "ProgressBlockLayout.h"
 #include "ResPicture.h"
+#include "WidgetWatch.h"
 
 namespace {
 constexpr const char* kBlockPicture = "../res/Pro.png";
@@ -12,16 +13,13 @@ constexpr double kTextSize = 12.0;
 CProgressBar::CProgressBar()
 {
     m_progress = gtk_progress_bar_new();
-    g_object_add_weak_pointer(G_OBJECT(m_progress), reinterpret_cast<gpointer*>(&m_progress));
+    WatchWidget(&m_progress);
     g_signal_connect(m_progress, "expose_event", G_CALLBACK(ExposeEvent), this);
 }
 
 CProgressBar::~CProgressBar()
 {
-    if (m_progress) {
-        g_signal_handlers_disconnect_matched(m_progress, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-        g_object_remove_weak_pointer(G_OBJECT(m_progress), reinterpret_cast<gpointer*>(&m_progress));
-    }
+    ForgetWidget(&m_progress, this);
 }
 
 void CProgressBar::SetPos(double fraction)

@@ -3,6 +3,7 @@
 #include "CairoPixelPen.h"
 #include "PointerStateMachine.h"
 #include "ResPicture.h"
+#include "WidgetWatch.h"
 
 namespace {
 
@@ -12,20 +13,6 @@ ScrollBarBox BarBox(GtkWidget* bar)
 {
     const GtkAllocation& a = bar->allocation;
     return {a.x, a.y, a.width, a.height};
-}
-
-void WatchWidget(GtkWidget** slot)
-{
-    g_object_add_weak_pointer(G_OBJECT(*slot), reinterpret_cast<gpointer*>(slot));
-}
-
-void ForgetWidget(GtkWidget** slot, gpointer owner)
-{
-    if (!*slot)
-        return;
-    g_signal_handlers_disconnect_matched(*slot, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, owner);
-    g_object_remove_weak_pointer(G_OBJECT(*slot), reinterpret_cast<gpointer*>(slot));
-    *slot = nullptr;
 }
 
 } // namespace

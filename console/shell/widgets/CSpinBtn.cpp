@@ -1,30 +1,18 @@
 #include "CSpinBtn.h"
 
 #include "DrawPrimitives.h"
-
-namespace {
-
-void SpinForget(GtkWidget** slot, gpointer owner)
-{
-    if (!*slot)
-        return;
-    g_signal_handlers_disconnect_matched(*slot, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, owner);
-    g_object_remove_weak_pointer(G_OBJECT(*slot), reinterpret_cast<gpointer*>(slot));
-    *slot = nullptr;
-}
-
-} // namespace
+#include "WidgetWatch.h"
 
 CSpinBtn::CSpinBtn()
 {
     m_eventBox = gtk_event_box_new();
-    g_object_add_weak_pointer(G_OBJECT(m_eventBox), reinterpret_cast<gpointer*>(&m_eventBox));
+    WatchWidget(&m_eventBox);
 }
 
 CSpinBtn::~CSpinBtn()
 {
-    SpinForget(&m_spin, this);
-    SpinForget(&m_eventBox, this);
+    ForgetWidget(&m_spin, this);
+    ForgetWidget(&m_eventBox, this);
 }
 
 void CSpinBtn::Init(double value, double lower, double upper, double step, double page, double pageSize)
@@ -33,7 +21,7 @@ void CSpinBtn::Init(double value, double lower, double upper, double step, doubl
         return; // built once
     m_adjustment = GTK_ADJUSTMENT(gtk_adjustment_new(value, lower, upper, step, page, pageSize));
     m_spin = gtk_spin_button_new(m_adjustment, 0, 0);
-    g_object_add_weak_pointer(G_OBJECT(m_spin), reinterpret_cast<gpointer*>(&m_spin));
+    WatchWidget(&m_spin);
     const GdkColor background = {0, 0xC2C2, 0xD5D5, 0xFCFC};
     gtk_widget_modify_bg(m_spin, GTK_STATE_NORMAL, &background);
     gtk_container_add(GTK_CONTAINER(m_eventBox), m_spin);

@@ -1,19 +1,17 @@
 #include "ToggleButtonLook.h"
 
 #include "ResPicture.h"
+#include "WidgetWatch.h"
 
 ToggleButtonLook::~ToggleButtonLook()
 {
-    if (widget_) {
-        g_signal_handlers_disconnect_matched(widget_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-        g_object_remove_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
-    }
+    ForgetWidget(&widget_, this);
 }
 
 void ToggleButtonLook::Attach(GtkWidget* widget)
 {
     widget_ = widget;
-    g_object_add_weak_pointer(G_OBJECT(widget_), reinterpret_cast<gpointer*>(&widget_));
+    WatchWidget(&widget_);
     const GdkColor background = {0, 0xECEC, 0xE9E9, 0xD8D8};
     gtk_widget_modify_bg(widget_, GTK_STATE_NORMAL, &background);
     gtk_widget_modify_bg(widget_, GTK_STATE_PRELIGHT, &background);

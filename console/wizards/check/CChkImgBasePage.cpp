@@ -1,5 +1,7 @@
 #include "CChkImgBasePage.h"
 
+#include "WidgetWatch.h"
+
 void SetFontStyle(GtkWidget* widget)
 {
     PangoFontDescription* font = pango_font_description_from_string("SimSun 7 ");
@@ -21,6 +23,9 @@ CChkImgBasePage::CChkImgBasePage(IChkImgWizard* wizard) : m_wizard(wizard)
 
 CChkImgBasePage::~CChkImgBasePage()
 {
+    // The wizard's notebook keeps the page's widgets until the window is destroyed,
+    // after the pages: no handler of theirs may be called with this page then.
+    ForgetHandlersBelow(m_frame, this);
     // The notebook held its own reference; the page drops the one it took.
     g_object_unref(m_frame);
 }

@@ -4,6 +4,7 @@
 #include "CCloneDataBase.h"
 #include "ICloneWizard.h"
 #include "ResPicture.h"
+#include "WidgetWatch.h"
 
 CCloneWizardPage::CCloneWizardPage() : m_scrollBar(new CScrollBar())
 {
@@ -26,6 +27,9 @@ CCloneWizardPage::CCloneWizardPage() : m_scrollBar(new CScrollBar())
 
 CCloneWizardPage::~CCloneWizardPage()
 {
+    // The page's own parts are gone already: destroying its widgets must not call a
+    // handler of the page with it.
+    ForgetHandlersBelow(m_page, this);
     gtk_widget_destroy(m_page);
     g_object_unref(m_page);
 }

@@ -45,6 +45,10 @@ CRestoreWizardDialog::CRestoreWizardDialog(GtkWidget* parent, ITasque* tasque, P
 CRestoreWizardDialog::~CRestoreWizardDialog()
 {
     DeletePages();
+    // RunDlg destroys the window before the wizard goes; a wizard deleted without a
+    // run takes its window along, so that nothing in it calls back here afterwards.
+    if (m_dialog)
+        gtk_widget_destroy(m_dialog);
     if (m_info.pTasque)
         m_info.pTasque->Release();
     --g_liveRestoreWizards;

@@ -10,6 +10,7 @@
 #include "GuiWait.h"
 #include "TitledDialogWatcher.h"
 #include "VessmarRescan.h"
+#include "WidgetSearch.h"
 #include "vessmar/IVessmarModule.h"
 
 #include <string>
@@ -49,25 +50,8 @@ protected:
     // The wizards' Cancel button (their rows hold Back, Next and Cancel, in that order).
     static void ClickCancel(GtkDialog* dialog)
     {
-        if (GtkWidget* cancel = FindButton(GTK_WIDGET(dialog), "_Cancel"))
+        if (GtkWidget* cancel = ButtonLabelled(GTK_WIDGET(dialog), "_Cancel"))
             gui_events::Click(cancel);
-    }
-
-    // The button under a mnemonic label anywhere in a window: the clone wizard keeps
-    // its buttons in its own footer, not in the dialog's action area.
-    static GtkWidget* FindButton(GtkWidget* widget, const char* label)
-    {
-        if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) != nullptr &&
-            std::string(gtk_button_get_label(GTK_BUTTON(widget))) == label)
-            return widget;
-        if (!GTK_IS_CONTAINER(widget))
-            return nullptr;
-        GtkWidget* found = nullptr;
-        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-        for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
-            found = FindButton(GTK_WIDGET(child->data), label);
-        g_list_free(children);
-        return found;
     }
 
     GtkWidget* parent = nullptr;
@@ -121,7 +105,7 @@ TEST_F(OperationDialogsGuiTest, CloneEndSignIsClearedBeforeEachRunAndTheDialogDe
             signWhileUp = CCloneDataBase::Instance()->GetEndSign();
             widthWhileUp = GTK_WIDGET(dialog)->allocation.width;
             if (c.quitFromInside) {
-                GtkWidget* quit = FindButton(GTK_WIDGET(dialog), "_Cancel");
+                GtkWidget* quit = ButtonLabelled(GTK_WIDGET(dialog), "_Cancel");
                 ASSERT_NE(quit, nullptr);
                 gui_events::Click(quit);
             }

@@ -28,6 +28,7 @@
 #include "RecordingEnvCommandRunner.h"
 #include "TitledDialogWatcher.h"
 #include "VessmarRescan.h"
+#include "WidgetSearch.h"
 #include "vessmar/IVessmarModule.h"
 
 namespace {
@@ -35,29 +36,6 @@ namespace {
 IVessmarModule* NoDeviceManager()
 {
     return OpenModuleT<IVessmarModule>("RvdNoSuchDeviceManager");
-}
-
-// The first widget below widget that matches, depth first.
-GtkWidget* FindWidget(GtkWidget* widget, const std::function<bool(GtkWidget*)>& matches)
-{
-    if (matches(widget))
-        return widget;
-    if (!GTK_IS_CONTAINER(widget))
-        return nullptr;
-    GtkWidget* found = nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
-        found = FindWidget(GTK_WIDGET(child->data), matches);
-    g_list_free(children);
-    return found;
-}
-
-GtkWidget* ButtonLabelled(GtkWidget* window, const std::string& label)
-{
-    return FindWidget(window, [&](GtkWidget* w) {
-        return GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)) != nullptr &&
-               label == gtk_button_get_label(GTK_BUTTON(w));
-    });
 }
 
 std::string LabelsOf(GtkWidget* widget)

@@ -12,6 +12,7 @@
 #include "CChkImgWizard.h"
 #include "CScriptedTasque.h"
 #include "CSelectVolumePage.h"
+#include "ChkImgRunState.h"
 #include "DLG_RESULT.h"
 #include "EnvTestRoot.h"
 #include "GuiEvents.h"
@@ -19,6 +20,7 @@
 #include "GuiWait.h"
 #include "ModalDialogAnswerer.h"
 #include "PixelSnapshot.h"
+#include "RecordingChkImgWizard.h"
 #include "RecordingEnvCommandRunner.h"
 
 namespace {
@@ -58,7 +60,8 @@ private:
         GList* toplevels = gtk_window_list_toplevels();
         for (GList* it = toplevels; it; it = it->next) {
             GtkWidget* w = GTK_WIDGET(it->data);
-            if (!GTK_IS_DIALOG(w) || !gtk_widget_get_mapped(w) || r->answered_.count(w))
+            // Marked on the box itself: a later box may be given a freed box's address.
+            if (!GTK_IS_DIALOG(w) || !gtk_widget_get_mapped(w) || g_object_get_data(G_OBJECT(w), kAnswered))
                 continue;
             const gchar* title = gtk_window_get_title(GTK_WINDOW(w));
             auto found = r->responses.find(title ? title : "");
@@ -67,7 +70,7 @@ private:
             std::string text;
             CollectText(GTK_DIALOG(w)->vbox, &text);
             r->seen.push_back({found->first, text});
-            r->answered_[w] = true;
+            g_object_set_data(G_OBJECT(w), kAnswered, GINT_TO_POINTER(1));
             auto hook = r->before.find(found->first);
             if (hook != r->before.end())
                 hook->second(w);
@@ -77,9 +80,28 @@ private:
         g_list_free(toplevels);
         return TRUE;
     }
+    static constexpr const char* kAnswered = "box-responder-answered";
     guint source_ = 0;
-    std::map<GtkWidget*, bool> answered_;
 };
+
+// The wizard's run is over: DestoryDlg hides the window, the wizard object destroys it.
+bool Ended(CChkImgWizard* wizard)
+{
+    return wizard->GetDlg() == nullptr || !GTK_WIDGET_VISIBLE(wizard->GetDlg());
+}
+
+// Clicks Next once the wizard shows the page before `page` with Next sensitive, and
+// waits for the page: a click before the page settled could be lost.
+bool NextTo(CChkImgWizard* wizard, int page)
+{
+    if (!gui_wait::Until([&] {
+            return wizard->GetCurrentPage() == page - 1 && GTK_WIDGET_IS_SENSITIVE(wizard->NextButton()) &&
+                   GTK_WIDGET_MAPPED(wizard->NextButton());
+        }))
+        return false;
+    gui_events::Click(wizard->NextButton());
+    return gui_wait::Until([&] { return wizard->GetCurrentPage() == page; });
+}
 
 _KS_VOLUME Volume(uint16_t number, uint8_t letter, uint8_t fs, uint8_t type, uint64_t total)
 {
@@ -207,7 +229,7 @@ TEST_F(CheckWizardGuiTest, AGoodSetIsChosenSummedUpAndChecked)
                 progressText = proceed->Text();
                 Save(box, "check-wizard-result-box.png");
             };
-            gui_wait::Until([&] { return wizard->GetDlg() == nullptr; }, 15000);
+            EXPECT_TRUE(gui_wait::Until([&] { return Ended(wizard); }, 20000));
         },
         30000);
     wizard->SetCurrentPage(0);
@@ -279,16 +301,16 @@ TEST_F(CheckWizardGuiTest, YesToTheCancelQuestionDisablesCancelUntilTheCheckerSt
             auto* select = static_cast<CSelectVolumePage*>(wizard->GetPageObject(0));
             gtk_entry_set_text(GTK_ENTRY(select->FileNameEntry()), image.c_str());
             gui_wait::Settle();
-            gui_events::Click(wizard->NextButton());
-            gui_wait::Settle();
-            gui_events::Click(wizard->NextButton());
-            gui_wait::Settle();
-            ASSERT_EQ(wizard->GetCurrentPage(), 2);
             boxes.before["Information"] = [&](GtkWidget*) {
                 cancelSensitiveAfterYes = wizard->CancelButton() && GTK_WIDGET_IS_SENSITIVE(wizard->CancelButton());
             };
+            // Whatever happens on the way, the wizard is ended below: the checker's
+            // script ends cancelled.
+            EXPECT_TRUE(NextTo(wizard, 1));
+            EXPECT_TRUE(NextTo(wizard, 2));
+            EXPECT_TRUE(gui_wait::Until([&] { return GTK_WIDGET_MAPPED(wizard->CancelButton()); }));
             gui_events::Click(wizard->CancelButton());
-            gui_wait::Until([&] { return wizard->GetDlg() == nullptr; }, 15000);
+            EXPECT_TRUE(gui_wait::Until([&] { return Ended(wizard); }, 20000));
         },
         30000);
     wizard->SetCurrentPage(0);
@@ -300,4 +322,24 @@ TEST_F(CheckWizardGuiTest, YesToTheCancelQuestionDisablesCancelUntilTheCheckerSt
     EXPECT_NE(boxes.seen[0].second.find("Are you sure you want to cancel this operation?"), std::string::npos);
     EXPECT_NE(boxes.seen[1].second.find("Image check is canceled."), std::string::npos);
     delete wizard;
+}
+
+// The wizard deletes its pages before its window, which holds their widgets until it
+// is destroyed: a widget of a deleted page that still emits a signal in that time
+// (here the path entry's text changed) must not call the page (valgrind and
+// AddressSanitizer see such a call read freed memory).
+TEST_F(CheckWizardGuiTest, APageDeletedBeforeItsWindowIsNeverCalledAgain)
+{
+    RecordingChkImgWizard frame;
+    ChkImgRunState run;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* page = new CSelectVolumePage(&frame, run, tasque);
+    GtkWidget* entry = page->FileNameEntry();
+    gtk_container_add(GTK_CONTAINER(window), page->GetPage());
+    ASSERT_TRUE(ShowAndSettle(window));
+    delete page;
+    gtk_entry_set_text(GTK_ENTRY(entry), image.c_str());
+    gtk_widget_queue_draw(window);
+    gui_wait::Settle();
+    gtk_widget_destroy(window);
 }

@@ -10,7 +10,7 @@
 #include "PixelSnapshot.h"
 
 CloneGuiDriver::CloneGuiDriver(std::vector<CloneGuiStep> steps, int stepTimeoutMs)
-    : steps_(std::move(steps)), stepTimeoutMs_(stepTimeoutMs), stepStarted_(g_get_monotonic_time())
+    : steps_(std::move(steps)), stepTimeoutMs_(gui_wait::Stretched(stepTimeoutMs)), stepStarted_(g_get_monotonic_time())
 {
     source_ = g_timeout_add(50, Tick, this);
 }

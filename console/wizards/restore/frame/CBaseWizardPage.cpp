@@ -1,5 +1,7 @@
 #include "CBaseWizardPage.h"
 
+#include "WidgetWatch.h"
+
 CBaseWizardPage::CBaseWizardPage(IWizard* wizard) : m_wizard(wizard)
 {
     m_page = gtk_hbox_new(FALSE, 0);
@@ -18,6 +20,9 @@ CBaseWizardPage::CBaseWizardPage(IWizard* wizard) : m_wizard(wizard)
 CBaseWizardPage::~CBaseWizardPage()
 {
     if (m_page) {
+        // The page's own parts are gone already: destroying its widgets must not call
+        // a handler of the page (a value changed, a row left) with it.
+        ForgetHandlersBelow(m_page, this);
         gtk_widget_destroy(m_page);
         g_object_unref(m_page);
     }

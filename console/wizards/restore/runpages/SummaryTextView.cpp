@@ -1,6 +1,7 @@
 #include "SummaryTextView.h"
 
 #include "CScrollBar.h"
+#include "WidgetWatch.h"
 
 CSummaryTextView::CSummaryTextView() : m_scroll(new CScrollBar)
 {
@@ -8,6 +9,7 @@ CSummaryTextView::CSummaryTextView() : m_scroll(new CScrollBar)
     gtk_text_buffer_create_tag(m_buffer, "bold", "weight", 700, nullptr);
     gtk_text_buffer_create_tag(m_buffer, "big", "size", 10240, nullptr);
     m_view = gtk_text_view_new_with_buffer(m_buffer);
+    WatchWidget(&m_view);
     g_object_unref(m_buffer);
     PangoFontDescription* font = pango_font_description_from_string("Monospace 7 ");
     gtk_widget_modify_font(m_view, font);
@@ -21,7 +23,11 @@ CSummaryTextView::CSummaryTextView() : m_scroll(new CScrollBar)
     gtk_widget_set_size_request(scrolled, 300, 250);
 }
 
-CSummaryTextView::~CSummaryTextView() = default;
+CSummaryTextView::~CSummaryTextView()
+{
+    // The view lives on in the page's window, which may be destroyed after this.
+    ForgetWidget(&m_view, this);
+}
 
 GtkWidget* CSummaryTextView::GetWidget() const
 {
