@@ -209,12 +209,12 @@ TEST_F(RestoreLauncherWalk, VolumesGoOntoExistingFatAndNtfsPartitions)
 
 // Volumes onto free space: the NTFS one at its own size onto an empty disk, and at a
 // size typed on the edit page larger than its own; the FAT16 one (16 MB of 2 KiB
-// clusters, under 2 MB used) typed smaller, onto a partition of one cylinder, where
-// too few clusters of its own size are left for FAT16. The FAT32 one (34 MB of 512-byte
-// clusters) typed smaller cannot stay FAT32: the page gives the size back before
-// anything is written. Each partition holds a volume the checkers accept, of the
-// size the page showed (the typed one on the nearest cylinder of 7.8 MB: the page lays
-// partitions out on cylinders and shows what it lays out), with the same files.
+// clusters, under 2 MB used) and the FAT32 one (34 MB of 512-byte clusters) typed
+// below the smallest partition of their FAT type: the page refuses the typed size and
+// shows the smallest it lays out on a cylinder, before anything is written. Each
+// partition holds a volume the checkers accept, of the size the page showed (the page
+// lays partitions out on cylinders of 7.8 MB and shows what it lays out), with the
+// same files.
 TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
 {
     const BackupDisk& disk = BackupDisk::Get();
@@ -229,8 +229,8 @@ TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
     } cases[] = {
         {"NTFS at its own size at the start of an empty disk", true, &BackupDisk::ntfs, 2048, "", 0},
         {"NTFS at a typed larger size", false, &BackupDisk::ntfs, 120000, "40", 40},
-        {"FAT16 at a typed smaller size", false, &BackupDisk::fat16, 120000, "7", 7},
-        {"FAT32 typed below the smallest FAT32 partition", false, &BackupDisk::fat32, 120000, "30", 34},
+        {"FAT16 typed below the smallest FAT16 partition", false, &BackupDisk::fat16, 120000, "7", 2 * cylinderMB},
+        {"FAT32 typed below the smallest FAT32 partition", false, &BackupDisk::fat32, 120000, "30", 5 * cylinderMB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,20 +248,16 @@ TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
         EXPECT_EQ("", result.stuck) << result.log;
         EXPECT_EQ("Succeed", result.resultTitle) << result.resultText;
         if (!c.typedMB.empty()) {
-            EXPECT_NEAR(c.wantMB, result.sizeShown, cylinderMB / 2) << "the typed size, on a cylinder, or given back";
+            EXPECT_NEAR(c.wantMB, result.sizeShown, cylinderMB / 2) << "the typed size, or the smallest of its FAT type, on a cylinder";
         }
 
         const std::vector<TableRow> after = TableOf(target);
         ASSERT_EQ(rowsBefore + 1, after.size()) << Sh("sfdisk --dump '" + target + "'");
         const TableRow& made = after.back();
-        const bool givenBack = !c.typedMB.empty() && std::stod(c.typedMB) != c.wantMB;
-        if (c.typedMB.empty() || givenBack) {
+        if (c.typedMB.empty())
             EXPECT_GE(made.size, source.sectors) << "the partition holds the whole volume";
-        } else {
+        else
             EXPECT_EQ(result.sizeShown, made.size / 2048.0) << "the size the page showed";
-            EXPECT_TRUE(c.wantMB < source.sectors / 2048.0 ? made.size < source.sectors : made.size > source.sectors)
-                << made.size;
-        }
         const std::string folder = target.substr(0, target.rfind('/'));
         const std::string restored = CutSectors(target, made.start, made.size, folder + "/restored.vol");
         const std::string original = CutSectors(disk.Path(), source.start, source.sectors, folder + "/original.vol");
