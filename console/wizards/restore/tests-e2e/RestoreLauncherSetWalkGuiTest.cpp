@@ -522,24 +522,10 @@ TEST_F(RestoreLauncherSetWalk, AfterYesOnTheBootQuestionTheModePageIsDrawnAndTak
     std::vector<std::string> questions;
     std::vector<int> notRedrawn;
     std::vector<bool> grabFree, backTook;
-    std::vector<CloneGuiStep> steps = {
-        {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
-         [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), Narrow(set.firstFile).c_str()); }},
-        {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-        {"volume row", [&] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(VolumeRow(disk.ntfs.start)); },
-         [&] {
-             GtkTreePath* row = VolumeRow(disk.ntfs.start);
-             ClickRow(VolumePage()->GetList()->GetTreeView(), row);
-             gtk_tree_path_free(row);
-         }},
-        {"next to the target", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-        {"target row", [&] { return On(RESTORE_PAGE_TARGET_PARTITION) && Found(TargetRow(1, disk.fat32.start)); },
-         [&] {
-             GtkTreePath* row = TargetRow(1, disk.fat32.start);
-             SelectRow(TargetList()->GetDeviceListWidget(), row);
-             gtk_tree_path_free(row);
-         }},
-    };
+    // Up to the target row chosen: Next on the target page is pressed below, where the
+    // boot question comes.
+    std::vector<CloneGuiStep> steps = StepsToTheModePage(Narrow(set.firstFile), disk.ntfs.start, disk.fat32.start);
+    steps.pop_back();
     for (int round = 0; round < 3; ++round) {
         const std::vector<CloneGuiStep> more = {
             {"next on the target page", [] { return On(RESTORE_PAGE_TARGET_PARTITION) && Sensitive(Next()); },

@@ -17,12 +17,8 @@
 #include "CCloneTargetSelectPage.h"
 #include "CCloneWizard.h"
 #include "CChkImgWizard.h"
-#include "CDeviceList.h"
-#include "CReadImageFilePartitionPage.h"
-#include "CRestoreVolListCtrl.h"
 #include "COperationLauncher.h"
 #include "CRestoreWizardDialog.h"
-#include "CSelectImageFilePage.h"
 #include "ChannelFixture.h"
 #include "CloneGuiDriver.h"
 #include "DLG_RESULT.h"
@@ -149,30 +145,9 @@ TEST_F(WizardCloseWalk, TheRestoreWizardClosesFromItsPages)
         const int page = c.page;
         // The way to the page: the set chosen, its NTFS volume, the free space behind
         // the target disk's partitions.
-        std::vector<CloneGuiStep> way = {
-            {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
-             [] {
-                 auto* image = static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
-                 gtk_entry_set_text(GTK_ENTRY(image->GetFileNameEntry()), SetPath().c_str());
-             }},
-            {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"volume row", [&] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(VolumeRow(disk.ntfs.start)); },
-             [&] {
-                 GtkTreePath* row = VolumeRow(disk.ntfs.start);
-                 ClickRow(VolumePage()->GetList()->GetTreeView(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the target", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"target row", [] { return On(RESTORE_PAGE_TARGET_PARTITION) && Found(TargetRow(1, 120000)); },
-             [] {
-                 GtkTreePath* row = TargetRow(1, 120000);
-                 SelectRow(TargetList()->GetDeviceListWidget(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the mode", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"next to the edit page", [] { return On(RESTORE_PAGE_RESTORE_MODE) && Sensitive(Next()); },
-             [] { PressNext(); }},
-        };
+        std::vector<CloneGuiStep> way = StepsToTheModePage(SetPath(), disk.ntfs.start, 120000);
+        way.push_back({"next to the edit page", [] { return On(RESTORE_PAGE_RESTORE_MODE) && Sensitive(Next()); },
+                       [] { PressNext(); }});
         // Up to the step that acts on the page wanted.
         const size_t kept = page == RESTORE_PAGE_IMAGE              ? 1
                             : page == RESTORE_PAGE_IMAGE_PARTITION  ? 3
