@@ -94,7 +94,7 @@ done
 # An image set of the first demo disk, written by the backup engine.
 set_file="$demo/sets/DEMO.RVD"
 if [ ! -f "$set_file" ]; then
-  echo "Backing up demo disk 0 into $set_file"
+  echo "Backing up Disk 1 (demo-disk-0.img) into $set_file"
   mkdir -p "$demo/sets"
   bash tests/fixtures/demo/demo-set.sh "$bin/BackupTool" "${images[0]}" "$set_file" >"$demo/sets.log" 2>&1 || {
     echo "could not back up the demo disk; see $demo/sets.log" >&2
