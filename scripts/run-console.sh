@@ -80,7 +80,7 @@ images=()
 for n in 0 1; do
   image="$demo/demo-disk-$n.img"
   if [ ! -f "$image" ]; then
-    echo "Making demo disk $n"
+    echo "Making Disk $((n + 1)) ($(basename "$image"))"
     bash tests/fixtures/demo/demo-disk-$n.sh "$image.tmp" >"$image.log" 2>&1 || {
       echo "could not make $image; see $image.log" >&2
       exit 1
