@@ -104,23 +104,26 @@ unsigned long CFSSupportFAT::LoadFat()
 {
     if (!ClusterCountFitsKind())
         return FatResult::CheckFailed;
-    // A FAT far larger than its clusters need is not a real volume's; refusing it
-    // keeps a hostile boot sector from sizing a huge buffer.
+    // Every cluster needs its entry. A FAT too short for them is damaged, and is
+    // refused before the bitmap is sized and filled by the cluster count it claims.
+    // A longer one is a valid volume's (mkfs.fat pads each FAT so that the data area
+    // starts on a cluster's boundary, up to a whole cluster of 64 KiB): the boot
+    // sector's fields and the volume's size bound it (the layout check made sure
+    // every FAT lies inside the volume). Memory holds only the entries the clusters
+    // have; the rest of each FAT goes out as the volume holds it.
     const uint64_t neededSectors =
         (FatBytesNeeded(kind_, static_cast<uint64_t>(clusterCount_) + 2) + kSectorBytes - 1) / kSectorBytes;
     const uint64_t fatSectors = boot_->SectorsPerFat();
-    if (fatSectors == 0 || fatSectors > neededSectors * 2 + 64)
-        return FatResult::FatLoad;
-    // Every cluster needs its entry. A FAT too short for them is damaged, and is
-    // refused before the bitmap is sized and filled by the cluster count it claims.
     if (fatSectors < neededSectors)
         return FatResult::CheckFailed;
+    fatInMemorySectors_ = neededSectors;
 
     // The buffer grows with what the volume really gives, piece by piece.
     std::vector<unsigned char> bytes;
     try {
-        for (uint64_t done = 0; done < fatSectors; done += kPieceSectors) {
-            const unsigned long count = static_cast<unsigned long>(std::min<uint64_t>(kPieceSectors, fatSectors - done));
+        for (uint64_t done = 0; done < neededSectors; done += kPieceSectors) {
+            const unsigned long count =
+                static_cast<unsigned long>(std::min<uint64_t>(kPieceSectors, neededSectors - done));
             const size_t offset = bytes.size();
             bytes.resize(offset + count * kSectorBytes, 0);
             const unsigned long rc = ReadSectors(boot_->FatStartSector() + done, count, bytes.data() + offset);
@@ -358,8 +361,12 @@ unsigned long CFSSupportFAT::WriteSpecialInfo()
     if (KSFailed(rc))
         return rc;
     for (unsigned n = 0; n < boot_->NumberOfFats(); ++n) {
-        rc = WriteArea(boot_->FatStartSector() + static_cast<uint64_t>(n) * boot_->SectorsPerFat(),
-                       boot_->SectorsPerFat(), fat_.Bytes().data());
+        // The entries from memory, with the walk's changes; the FAT's tail past the
+        // last cluster's entry as the volume holds it.
+        const uint64_t first = boot_->FatStartSector() + static_cast<uint64_t>(n) * boot_->SectorsPerFat();
+        rc = WriteArea(first, fatInMemorySectors_, fat_.Bytes().data());
+        if (KSSucceeded(rc) && boot_->SectorsPerFat() > fatInMemorySectors_)
+            rc = WriteArea(first + fatInMemorySectors_, boot_->SectorsPerFat() - fatInMemorySectors_, nullptr);
         if (KSFailed(rc))
             return rc;
     }

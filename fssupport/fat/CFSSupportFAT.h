@@ -55,6 +55,8 @@ private:
     // The walk enters subdirectories when it was given a filters record.
     bool enterSubdirectories_ = false;
     FatTable fat_;
+    // Sectors of the first FAT held in fat_: those the clusters' entries need.
+    uint64_t fatInMemorySectors_ = 0;
     // The root directory as the walk left it, and the clusters that hold it on FAT32.
     std::vector<unsigned char> rootDirectory_;
     std::vector<uint32_t> rootClusters_;

@@ -2,6 +2,7 @@
 // boundaries, damaged and hostile boot sectors, FATs and directory trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -187,6 +188,9 @@ TEST(CFSSupportFAT, DamagedOrHostileBootSectorsGiveResultCodes)
         {"FATs beyond the volume", 16, [](MemoryFatVolume& v) { StoreLE16(v.image.bytes.data() + 22, 0xFFFF); },
          0x006},
         {"no reserved sector", 16, [](MemoryFatVolume& v) { StoreLE16(v.image.bytes.data() + 14, 0); }, 0x006},
+        // A table far longer than its clusters need lies within the fields and the
+        // volume: only the sectors of the clusters' entries are read, and the image
+        // ends before them (no buffer is sized from the table's length).
         {"FAT32 FAT of 2^31 sectors for 2^24 clusters", 32,
          [](MemoryFatVolume& v) {
              v.image.bytes[13] = 128;
@@ -194,7 +198,7 @@ TEST(CFSSupportFAT, DamagedOrHostileBootSectorsGiveResultCodes)
              StoreLE32(v.image.bytes.data() + 32, 0xFFFFFFFF);
              StoreLE32(v.image.bytes.data() + 36, 0x7FFFFFFF);
          },
-         FatResult::FatLoad},
+         VolumeImage::kReadFailure},
         {"FAT32 with a 2^32-sector count at one sector per cluster", 32,
          [](MemoryFatVolume& v) { StoreLE32(v.image.bytes.data() + 32, 0xFFFFFFFF); }, FatResult::CheckFailed},
         {"FAT too small for its clusters", 16,
@@ -228,6 +232,44 @@ TEST(CFSSupportFAT, DamagedOrHostileBootSectorsGiveResultCodes)
         _KS_VOLUME v{};
         EXPECT_TRUE(KSFailed(reader->GetVolumeInfo(&v))) << c.what;
         EXPECT_TRUE(KSFailed(reader->WalkThroughVolume(&gFilters))) << c.what;
+    }
+}
+
+// mkfs.fat pads each table of a FAT16 volume of 64 KiB clusters to 128 sectors where
+// 25 hold its clusters' entries: such a volume is read, and its tables go out whole,
+// the padding as the volume holds it.
+TEST(CFSSupportFAT, TablesLongerThanTheirClustersNeedAreTaken)
+{
+    for (const uint32_t padding : {103u, 2000u}) {
+        SCOPED_TRACE(padding);
+        FatShape shape{16, 6395, 128};
+        shape.rootEntries = 2048;
+        shape.storedClusters = 4;
+        shape.paddedFatSectors = padding;
+        MemoryFatVolume volume(shape);
+        const uint64_t padStart = 1 + (volume.sectorsPerFat - padding);
+        volume.image.bytes[padStart * 512 + 7] = 0x5A; // the padding of the first table
+        ReaderPtr reader = NewReader();
+        ASSERT_EQ(Init(*reader, volume.image), 0ul);
+        _KS_VOLUME v{};
+        ASSERT_EQ(reader->GetVolumeInfo(&v), 0ul);
+        EXPECT_EQ(v.SectorsPerFat, volume.sectorsPerFat);
+        EXPECT_EQ(v.SectorsPerCluster, 128u);
+        ASSERT_EQ(reader->WalkThroughVolume(&gFilters), 0ul);
+        volume.image.writes.clear();
+        ASSERT_EQ(reader->WriteSpecialInfo(), 0ul);
+        // Every sector of both tables goes out once, as the volume holds it.
+        std::vector<int> seen(2 * volume.sectorsPerFat, 0);
+        for (const VolumeImage::Write& w : volume.image.writes)
+            for (unsigned long i = 0; i < w.count; ++i) {
+                const uint64_t sector = w.first + i;
+                if (sector < 1 || sector >= 1 + seen.size())
+                    continue;
+                ++seen[sector - 1];
+                EXPECT_EQ(0, std::memcmp(w.data.data() + i * 512, volume.image.bytes.data() + sector * 512, 512))
+                    << sector;
+            }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<long>(seen.size()));
     }
 }
 

@@ -21,6 +21,9 @@ struct FatShape {
     // Data clusters held in memory (0: all). A large volume whose test reads only its
     // first clusters keeps the rest out of memory; reads beyond them fail.
     uint32_t storedClusters = 0;
+    // Sectors each table has past those its entries need, as mkfs.fat pads them so
+    // that the data area starts on a cluster's boundary.
+    uint32_t paddedFatSectors = 0;
 };
 
 class MemoryFatVolume {
@@ -29,7 +32,7 @@ public:
     {
         const uint64_t entries = static_cast<uint64_t>(shape.clusters) + 2;
         const uint64_t fatBytes = shape.bits == 12 ? (entries * 3 + 1) / 2 : entries * (shape.bits / 8);
-        sectorsPerFat = static_cast<uint32_t>((fatBytes + 511) / 512);
+        sectorsPerFat = static_cast<uint32_t>((fatBytes + 511) / 512) + shape.paddedFatSectors;
         const uint32_t rootSectors = shape.bits == 32 ? 0 : (shape.rootEntries * 32u + 511) / 512;
         firstDataSector = shape.reservedSectors + uint64_t(shape.numberOfFats) * sectorsPerFat + rootSectors;
         totalSectors = firstDataSector + uint64_t(shape.clusters) * shape.sectorsPerCluster;
