@@ -2,6 +2,7 @@
 // copied, the set ended and closed; a failed run leaves no file behind.
 #include "IBackup.h"
 
+#include <cstdio>
 #include <cwchar>
 #include <new>
 #if defined(_WIN32)
@@ -18,6 +19,22 @@
 #include "TextForms.h"
 
 using namespace backup_kinds;
+
+namespace {
+// The step's text while a volume whose file system its reader refused is copied
+// sector by sector, so that the user learns why the set holds every sector of it;
+// empty for every other volume.
+std::wstring SectorCopyNotice(size_t index, unsigned long refusal)
+{
+    if (refusal == 0)
+        return std::wstring();
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Volume %u: its file system could not be read (0x%08lX); every sector of it is copied.",
+                  static_cast<unsigned>(index + 1), refusal);
+    return WideText(text);
+}
+}
 
 unsigned long IBackup::CreateReaders()
 {
@@ -126,6 +143,7 @@ unsigned long IBackup::BackupItem(size_t index)
     unsigned long rc;
     if (KSFailed(rc = reader->PrepareVolume(0)))
         return KS_TRACE(rc);
+    progress_.SetText(SectorCopyNotice(index, reader->ReaderRefusal()));
     {
         std::unique_lock<std::mutex> hold(writeLock_);
         rc = image_->WriteVolumeInfo(reader->GetVolumeInfo(), KS_VOLUME_SIZE);

@@ -1,5 +1,7 @@
 #include "CBackupProgress.h"
 
+#include <cwchar>
+
 #include <algorithm>
 
 void CBackupProgress::Reset(uint16_t itemCount, int64_t startSeconds)
@@ -37,6 +39,13 @@ void CBackupProgress::SetItem(uint16_t item)
     std::lock_guard<std::mutex> hold(lock_);
     record_.CurrentItem = item;
     record_.ItemPercent = 0;
+}
+
+void CBackupProgress::SetText(const std::wstring& text)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::wmemset(record_.Text, 0, KS_PROGRESS_TEXT_CHARS);
+    std::wmemcpy(record_.Text, text.data(), std::min<size_t>(text.size(), KS_PROGRESS_TEXT_CHARS - 1));
 }
 
 void CBackupProgress::SetItemPercent(uint32_t percent)

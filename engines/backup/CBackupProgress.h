@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "KSProgressInfo.h"
 
@@ -17,6 +18,8 @@ public:
     uint32_t State();
     void SetItem(uint16_t item);
     void SetItemPercent(uint32_t percent);
+    // The record's text of the current step; an empty text clears it.
+    void SetText(const std::wstring& text);
     void SetTotalBytes(uint64_t bytes);
     uint64_t TotalBytes();
     // Adds copied bytes and recomputes the overall percent.

@@ -71,6 +71,9 @@ public:
     uint64_t DataAreaStart() const;
     uint32_t SnapshotBlockSize() const { return blockSize_; }
     bool HasFileSystemReader() const { return fsReader_ != nullptr; }
+    // The file-system reader's refusal of a FAT or NTFS volume, which is then copied
+    // sector by sector; 0 where a reader took it or none was asked.
+    unsigned long ReaderRefusal() const { return readerRefusal_; }
 
     static unsigned long OnUrgentBlock(void* context, unsigned long long firstSector, unsigned long count,
                                        void* data);
@@ -111,6 +114,7 @@ private:
     KS_VOLUME_PROGRESS_CALLBACK progress_ = nullptr;
     void* context_ = nullptr;
     IKSFSSupport* fsReader_ = nullptr;
+    unsigned long readerRefusal_ = 0;
     IKSQuelm* snapshot_ = nullptr;
     ICensa* censa_ = nullptr;
     IKSDevIO* device_ = nullptr;

@@ -78,7 +78,11 @@ unsigned long CVolumeItem::OpenFileSystemReader(IKSFSSupport** reader)
         if (kind.create == nullptr || KSFailed(kind.create(1, 4, &object)) || object == nullptr)
             continue;
         IKSFSSupport* candidate = static_cast<IKSFSSupport*>(object);
-        if (KSSucceeded(candidate->InitFileSystem(FsReadCallback, FsWriteCallback, this))) {
+        const unsigned long init = candidate->InitFileSystem(FsReadCallback, FsWriteCallback, this);
+        if (KSFailed(init)) {
+            // The FAT reader's answer says more than the NTFS reader's "not NTFS".
+            readerRefusal_ = init;
+        } else {
             const unsigned long fs = candidate->GetFileSystem();
             if ((kind.ntfs && fs == KS_FS_NTFS) || (!kind.ntfs && fs >= KS_FS_FAT12 && fs <= KS_FS_FAT32)) {
                 *reader = candidate;
@@ -87,6 +91,8 @@ unsigned long CVolumeItem::OpenFileSystemReader(IKSFSSupport** reader)
         }
         candidate->Release();
     }
+    if (readerRefusal_ == 0)
+        readerRefusal_ = KS_RESULT(KS_MODULE_BACKUP, KS_KIND_WRONG_OBJECT);
     return KS_TRACE(KS_RESULT(KS_MODULE_BACKUP, KS_KIND_WRONG_OBJECT));
 }
 
@@ -170,9 +176,13 @@ unsigned long CVolumeItem::PrepareVolume(unsigned long force)
     }
     if (checkDiskError_ == 0 && partition_.FileSystemType >= 1 && partition_.FileSystemType <= 3 &&
         fsReader_ == nullptr) {
+        readerRefusal_ = 0;
         rc = OpenFileSystemReader(&fsReader_);
         if (KSFailed(rc))
-            DebugPrint("No file-system reader for the volume (0x%lX); copying it whole.", rc);
+            DebugPrint("No file-system reader takes the volume (0x%08lX); every sector of it is copied.",
+                       readerRefusal_);
+        else
+            readerRefusal_ = 0;
     }
     if (fsReader_ != nullptr) {
         volume_ = _KS_VOLUME{};
