@@ -8,6 +8,7 @@
 #include "CImgDevice.h"
 #include "CLogWriter.h"
 #include "CVolumeRestorer.h"
+#include "FatLayout.h"
 #include "IBrasketModule.h"
 #include "KSResult.h"
 #include "RestoreCopierProgress.h"
@@ -91,7 +92,8 @@ unsigned long CVolumeRestorer::RunCopier(const KSVolumeSource& volume, unsigned 
         CLogWriter::Log("The FAT copier Brasket is missing.");
         return KS_RESULT(KS_MODULE_RESTORE, kModuleMissing);
     }
-    const KSFatCopyBlock block{place, place, 0, 0, target.FirstSector, volume.volumeSectors, RestoreCopierProgress,
+    const uint32_t wanted = FatTargetAsksFat32(target) ? KS_FS_FAT32 : 0;
+    const KSFatCopyBlock block{place, place, wanted, 0, target.FirstSector, volume.volumeSectors, RestoreCopierProgress,
                                &context};
     return CopierResult(copier->CopyFatVolume(&block, &volume), progress, false);
 }

@@ -44,10 +44,15 @@ bool FatRestoreUsesCopier(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& ta
            (source.FileSystem == KS_FS_FAT16 && target.FileSystem == KS_FS_FAT32);
 }
 
+bool FatTargetAsksFat32(const _KS_RESTORE_TARGET& target)
+{
+    return target.FileSystem == KS_FS_FAT32;
+}
+
 bool FatRestoreFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option)
 {
     return !FatRestoreUsesCopier(source, target, option) ||
-           PlanFatVolumeLayout(FatVolumeShapeOf(source), target.SectorCount).fits;
+           PlanFatVolumeLayout(FatVolumeShapeOf(source), target.SectorCount, FatTargetAsksFat32(target)).fits;
 }
 
 uint32_t FatSizeFor(const _KS_VOLUME& v, uint64_t sectors)

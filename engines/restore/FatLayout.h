@@ -18,6 +18,10 @@ uint32_t FatClusterSizeFor(uint8_t fileSystem, uint64_t sectors);
 // cluster size (only its tables grow then) and no FAT copy is asked for.
 bool FatRestoreUsesCopier(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
 
+// Whether the target partition is a FAT32 one, onto which a FAT16 volume goes as
+// FAT32, laid out anew by the FAT copier.
+bool FatTargetAsksFat32(const _KS_RESTORE_TARGET& target);
+
 // Whether the restore can lay the volume onto the target: the FAT copier's plan
 // decides where the copier does the work; every other road takes it.
 bool FatRestoreFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);

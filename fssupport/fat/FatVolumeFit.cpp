@@ -1,6 +1,7 @@
 #include "FatVolumeFit.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "KSVolume.h"
 
@@ -14,6 +15,8 @@ constexpr uint64_t kLargestVolume = 0xFFFFFFFF; // the boot sector counts sector
 // Readers that count a volume's clusters a little differently must still see its type:
 // the smallest size offered keeps this many clusters above the type's least count.
 constexpr uint64_t kTypeLineMargin = 16;
+constexpr uint32_t kFat32ReservedSectors = 32;
+constexpr uint32_t kMostClusterSectors = 128; // 64 KiB
 
 uint64_t EntryBytes(bool fat32) { return fat32 ? 4 : 2; }
 uint64_t LeastClusters(bool fat32) { return fat32 ? kFat32LeastClusters : kFat16LeastClusters; }
@@ -59,20 +62,66 @@ bool ShapeAddsUp(const FatVolumeShape& v)
            v.usedClusters <= clusters;
 }
 
-// A larger partition than the volume's type allows at its own cluster size: the volume
-// grows as far as the type's most clusters, or keeps its size.
-FatVolumeLayout LargestWithOwnClusters(const FatVolumeShape& v, uint64_t partitionSectors)
+// The system area of the volume laid out anew as FAT32 (from FAT16): 32 reserved
+// sectors (the boot sector, its information sector and their copies) and no fixed
+// root directory, whose entries go into a cluster chain. The same type keeps its own.
+FatVolumeShape AnewAs(const FatVolumeShape& v, bool fat32)
 {
-    const uint64_t most = MostClusters(v.fat32);
-    const uint64_t tables = ((most + 2) * EntryBytes(v.fat32) + kSector - 1) / kSector;
-    uint64_t sectors = std::min(partitionSectors, SystemSectors(v, tables) + most * v.clusterSectors);
-    FatVolumeLayout layout;
-    for (; sectors > v.totalSectors; sectors -= v.clusterSectors)
-        if (ShapeOn(v, sectors, v.clusterSectors, layout)) {
-            layout.fits = true;
-            return layout;
-        }
-    layout = {true, v.totalSectors, v.clusterSectors, v.fatSectors};
+    FatVolumeShape to = v;
+    if (fat32 && !v.fat32) {
+        to.fat32 = true;
+        to.reservedSectors = kFat32ReservedSectors;
+        to.rootDirSectors = 0;
+    }
+    return to;
+}
+
+// Clusters of clusterSectors the volume's files and directories need, copied one by
+// one: each old cluster's bytes in its share of the new ones (so at most one new
+// cluster per old one where they merge), and a fixed root that becomes a chain.
+uint64_t ClustersNeededAnew(const FatVolumeShape& v, const FatVolumeShape& to, uint32_t clusterSectors)
+{
+    const uint64_t perOld = v.clusterSectors > clusterSectors ? v.clusterSectors / clusterSectors : 1;
+    uint64_t need = v.usedClusters * perOld;
+    if (!v.fat32 && to.fat32)
+        need += (v.rootDirSectors + clusterSectors - 1) / clusterSectors;
+    return need;
+}
+
+// The volume laid out anew on sectors as the given type: its own cluster size where
+// the type holds it there, else the nearest larger one (too many clusters), else the
+// nearest smaller one (too few).
+FatVolumeLayout LayoutAnew(const FatVolumeShape& v, uint64_t sectors, bool fat32)
+{
+    const FatVolumeShape to = AnewAs(v, fat32);
+    std::vector<uint32_t> order;
+    for (uint32_t c = v.clusterSectors; c <= kMostClusterSectors; c *= 2)
+        order.push_back(c);
+    for (uint32_t c = v.clusterSectors / 2; c >= 1; c /= 2)
+        order.push_back(c);
+    for (const uint32_t c : order) {
+        FatVolumeLayout layout;
+        if (!ShapeOn(to, sectors, c, layout))
+            continue;
+        const uint64_t clusters = (sectors - SystemSectors(to, layout.fatSectors)) / c;
+        if (ClustersNeededAnew(v, to, c) > clusters)
+            continue;
+        layout.fits = true;
+        layout.laidAnew = true;
+        layout.fat32 = fat32;
+        layout.reservedSectors = to.reservedSectors;
+        layout.rootDirSectors = to.rootDirSectors;
+        return layout;
+    }
+    return FatVolumeLayout{};
+}
+
+// The layout that keeps the volume's type and system area.
+FatVolumeLayout Kept(const FatVolumeShape& v, FatVolumeLayout layout)
+{
+    layout.fat32 = v.fat32;
+    layout.reservedSectors = v.reservedSectors;
+    layout.rootDirSectors = v.rootDirSectors;
     return layout;
 }
 } // namespace
@@ -105,20 +154,26 @@ FatVolumeShape FatVolumeShapeOf(const _KS_VOLUME& v)
     return shape;
 }
 
-FatVolumeLayout PlanFatVolumeLayout(const FatVolumeShape& v, uint64_t partitionSectors)
+FatVolumeLayout PlanFatVolumeLayout(const FatVolumeShape& v, uint64_t partitionSectors, bool fat32Asked)
 {
     FatVolumeLayout layout;
     if (!ShapeAddsUp(v))
         return layout;
     if (partitionSectors == v.totalSectors)
-        return {true, v.totalSectors, v.clusterSectors, v.fatSectors};
+        return Kept(v, {true, v.totalSectors, v.clusterSectors, v.fatSectors});
     const uint64_t sectors = std::min(partitionSectors, kLargestVolume);
+    if (!v.fat32 && (fat32Asked || sectors > kFat16LargestPartition)) {
+        layout = LayoutAnew(v, sectors, true);
+        // A FAT32 partition too small for FAT32 to hold the volume keeps it FAT16.
+        if (layout.fits || sectors > kFat16LargestPartition)
+            return layout;
+    }
     if (sectors > v.totalSectors) {
         if (ShapeOn(v, sectors, v.clusterSectors, layout)) {
             layout.fits = true;
-            return layout;
+            return Kept(v, layout);
         }
-        return LargestWithOwnClusters(v, sectors);
+        return LayoutAnew(v, sectors, v.fat32);
     }
     // Smaller: the largest cluster size, down from the volume's own, that keeps the
     // type; its clusters then split into equal pieces that must all find room.
@@ -127,7 +182,7 @@ FatVolumeLayout PlanFatVolumeLayout(const FatVolumeShape& v, uint64_t partitionS
             continue;
         const uint64_t clusters = (sectors - SystemSectors(v, layout.fatSectors)) / c;
         layout.fits = v.usedClusters * (v.clusterSectors / c) <= clusters;
-        return layout;
+        return Kept(v, layout);
     }
     return FatVolumeLayout{};
 }

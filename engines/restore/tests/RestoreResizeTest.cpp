@@ -1,6 +1,6 @@
 // Restores onto partitions of another size: NTFS grown in place or shrunk on a copy,
 // FAT resized with libparted, or with its own cluster size (split where too few would be
-// left for its FAT type, grown only as far as its type holds) where libparted refuses.
+// left for its FAT type, laid out anew where its type holds too few) where libparted refuses.
 // Each restored volume passes its checker and holds the same files; a size the resizers
 // refuse fails before the partition is written.
 #include <gtest/gtest.h>
@@ -173,8 +173,8 @@ TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
         {&disk.fat16, "6", 98304, 0},                    // smaller
         {&disk.fat16, "6", 262144, 0},                   // larger, 8 sectors per cluster instead of 4
         // libparted grows FAT16 no further, and 2 KiB clusters on 300,000 sectors are more
-        // than FAT16 holds: the volume grows to the most it holds of them.
-        {&disk.fat16, "6", 300000, 0, 262644},
+        // than FAT16 holds: the volume is laid out anew with 4 KiB ones and fills it.
+        {&disk.fat16, "6", 300000, 0},
         {&disk.fat16, "6", 40000, 0},                    // smaller, its own cluster size where libparted refuses
         {&disk.fat16, "6", 16065, 0},                    // too few 2 KiB clusters left for FAT16: 1 KiB ones
         {&disk.fat16, "6", 4000, kRefusedWhenQueued},    // no cluster size leaves FAT16 enough of them

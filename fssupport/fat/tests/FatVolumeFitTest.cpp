@@ -1,6 +1,6 @@
 // The FAT copier's plan on partitions of every size: the fewest sectors it names take
-// the volume, and so does every larger partition; a larger partition than the volume's
-// type holds at its cluster size still takes it, grown only as far as the type allows.
+// the volume, and so does every larger partition, which the volume fills (laid out
+// anew with larger clusters, or as FAT32, where its own clusters cannot).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -86,27 +86,59 @@ TEST(FatVolumeFit, ShrunkFat32SplitsItsClustersAsFarAsNeeded)
     EXPECT_FALSE(PlanFatVolumeLayout(Volume(true, 300000, 4, 30000), 100000).fits) << "the clusters in use";
 }
 
-TEST(FatVolumeFit, ALargerPartitionAlwaysTakesTheVolume)
+// A larger partition is filled: with the volume's own clusters where its type holds
+// that many, else laid out anew with larger ones, or as FAT32 where the partition is a
+// FAT32 one or larger than FAT16's largest.
+TEST(FatVolumeFit, ALargerPartitionIsFilled)
 {
     const struct {
         const char* what;
         FatVolumeShape volume;
         uint64_t partition;
-        uint64_t volumeSectors; // 0: all of the partition
+        bool fat32Asked;
+        uint32_t clusterSectors;
+        bool laidAnew;
+        bool fat32;
     } cases[] = {
-        // FAT16 holds at most 65,524 clusters: of 8 sectors, with one table, the root
-        // directory and the boot sector beside them, about 524,500 sectors.
-        {"FAT16 of 4 KiB clusters and one table", Volume(false, 409600, 8, 20000, 1), 901123, 524481},
-        {"FAT16 grown within its type", Volume(false, 131072, 4, 3000), 200000, 0},
-        {"FAT32 grown", Volume(true, 300000, 4, 9000), 901123, 0},
+        {"FAT16 of 4 KiB clusters and one table", Volume(false, 409600, 8, 20000, 1), 901123, false, 16, true, false},
+        {"FAT16 grown within its type", Volume(false, 131072, 4, 3000), 200000, false, 4, false, false},
+        {"FAT16 of 2 KiB clusters onto 1 GiB", Volume(false, 204800, 4, 3000), 2097152, false, 32, true, false},
+        {"FAT16 of 2 KiB clusters onto a FAT32 partition", Volume(false, 204800, 4, 3000), 9000000, true, 4, true,
+         true},
+        {"FAT16 of 2 KiB clusters onto more than FAT16 holds", Volume(false, 204800, 4, 3000), 9000000, false, 4,
+         true, true},
+        {"FAT16 of 64 KiB clusters onto a FAT32 partition: 8 KiB clusters give FAT32 enough",
+         Volume(false, 819200, 128, 200), 1802243, true, 16, true, true},
+        {"FAT16 at FAT16's largest partition", Volume(false, 40000, 1, 3000), kFat16LargestPartition, false, 128,
+         true, false},
+        {"FAT32 grown", Volume(true, 300000, 4, 9000), 901123, false, 4, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const FatVolumeLayout layout = PlanFatVolumeLayout(c.volume, c.partition);
+        const FatVolumeLayout layout = PlanFatVolumeLayout(c.volume, c.partition, c.fat32Asked);
         ASSERT_TRUE(layout.fits);
-        EXPECT_EQ(layout.clusterSectors, c.volume.clusterSectors);
-        EXPECT_EQ(layout.volumeSectors, c.volumeSectors != 0 ? c.volumeSectors : c.partition);
+        EXPECT_EQ(layout.volumeSectors, c.partition);
+        EXPECT_EQ(layout.clusterSectors, c.clusterSectors);
+        EXPECT_EQ(layout.laidAnew, c.laidAnew);
+        EXPECT_EQ(layout.fat32, c.fat32);
+        // The new layout adds up: its type's count of clusters, tables that hold them.
+        const uint64_t system =
+            layout.reservedSectors + uint64_t(c.volume.fatCount) * layout.fatSectors + layout.rootDirSectors;
+        const uint64_t clusters = (c.partition - system) / layout.clusterSectors;
+        EXPECT_GE(uint64_t(layout.fatSectors) * 512, (clusters + 2) * (layout.fat32 ? 4 : 2));
+        EXPECT_GE(clusters, layout.fat32 ? 65525u : 4085u);
+        EXPECT_LE(clusters, layout.fat32 ? 0x0FFFFFF5u : 65524u);
+        EXPECT_EQ(layout.reservedSectors, layout.fat32 && !c.volume.fat32 ? 32u : c.volume.reservedSectors);
     }
+}
+
+// Merged clusters may each hold a file of their own: a nearly full volume of small
+// clusters is not planned onto larger ones that cannot take as many.
+TEST(FatVolumeFit, MergedClustersMustHoldEveryClusterInUse)
+{
+    const FatVolumeShape full = Volume(false, 60000, 1, 58000);
+    EXPECT_TRUE(PlanFatVolumeLayout(full, 130000).fits) << "1 KiB clusters: 64,000 of them";
+    EXPECT_FALSE(PlanFatVolumeLayout(full, 140000).fits) << "2 KiB clusters: 35,000 of them";
 }
 
 TEST(FatVolumeFit, AVolumeWhoseFiguresDoNotAddUpOnlyKeepsItsSize)

@@ -8,6 +8,7 @@
 #include "CFatResizer.h"
 #include "CLogWriter.h"
 #include "CPartitionDevice.h"
+#include "KSVolume.h"
 #include "CScratchVolume.h"
 #include "ScratchProgress.h"
 #include "LittleEndian.h"
@@ -69,11 +70,18 @@ unsigned long CBrasketModule::CopyFatVolume(const KSFatCopyBlock* block, const K
     if (!scratch.Read(before, 0, 1))
         return BRASKET_READ_FAILED;
     if (wanted != source->volumeSectors) {
+        // A volume the plan lays out anew (another type, larger clusters) never goes
+        // to libparted, which would keep its type or stop at its cluster limit.
+        const bool fat32Asked = block->wantedFileSystem == KS_FS_FAT32;
+        FatVolumeLayout plan;
+        const bool anew = CFatRelayout::PlanFor(scratch, wanted, fat32Asked, plan) && plan.fits && plan.laidAnew;
         CFatResizer resizer;
-        CFatResizer::Outcome outcome = resizer.Resize(scratch.Path(), source->volumeSectors, wanted, progress);
+        CFatResizer::Outcome outcome =
+            anew ? CFatResizer::kRefused : resizer.Resize(scratch.Path(), source->volumeSectors, wanted, progress);
         // libparted keeps to cluster sizes of its own choosing; the volume's own
         // cluster size on the new length serves where it refuses.
-        if (outcome == CFatResizer::kRefused && CFatRelayout::Resize(scratch, wanted) == CFatRelayout::kResized)
+        if (outcome == CFatResizer::kRefused &&
+            CFatRelayout::Resize(scratch, wanted, fat32Asked) == CFatRelayout::kResized)
             outcome = CFatResizer::kResized;
         if (outcome != CFatResizer::kResized) {
             CLogWriter::Log("libparted does not resize the FAT volume from %llu to %llu sectors: %s",

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "CScratchVolume.h"
+#include "CFatRebuild.h"
 #include "FatDirectoryClusters.h"
+#include "FatScratchVolume.h"
 #include "FatVolumeFit.h"
 #include "LittleEndian.h"
 
 namespace {
 constexpr unsigned kSector = 512;
-constexpr uint32_t kFat16LeastClusters = 4085;
-constexpr uint32_t kFat32LeastClusters = 65525;
 constexpr uint32_t kFreeUnknown = 0xFFFFFFFF;
 
 // The volume's figures as the copier's plan takes them.
@@ -19,51 +19,14 @@ using FatShape = FatVolumeShape;
 
 uint32_t EntryBytes(const FatShape& shape) { return shape.fat32 ? 4 : 2; }
 
-bool ReadShape(const unsigned char* boot, FatShape& shape)
-{
-    if (LoadLE16(boot + 11) != kSector || boot[510] != 0x55 || boot[511] != 0xAA)
-        return false;
-    shape.clusterSectors = boot[13];
-    shape.reservedSectors = LoadLE16(boot + 14);
-    shape.fatCount = boot[16];
-    const uint32_t rootEntries = LoadLE16(boot + 17);
-    shape.rootDirSectors = (rootEntries * 32 + kSector - 1) / kSector;
-    const uint32_t fat16Size = LoadLE16(boot + 22);
-    shape.fat32 = fat16Size == 0;
-    shape.fatSectors = shape.fat32 ? LoadLE32(boot + 36) : fat16Size;
-    const uint32_t small = LoadLE16(boot + 19);
-    shape.totalSectors = small != 0 ? small : LoadLE32(boot + 32);
-    const uint32_t c = shape.clusterSectors;
-    if (c == 0 || (c & (c - 1)) != 0 || shape.reservedSectors == 0 || shape.fatCount == 0 || shape.fatSectors == 0)
-        return false;
-    const uint64_t clusters = shape.Clusters();
-    // FAT12 and anything that does not add up is left to libparted's own checks.
-    return shape.fat32 ? clusters >= kFat32LeastClusters : clusters >= kFat16LeastClusters && clusters < kFat32LeastClusters;
-}
-
-uint32_t Entry(const std::vector<unsigned char>& fat, uint64_t cluster, bool fat32)
-{
-    return fat32 ? LoadLE32(&fat[cluster * 4]) & 0x0FFFFFFF : LoadLE16(&fat[cluster * 2]);
-}
-
-void SetEntry(std::vector<unsigned char>& fat, uint64_t cluster, bool fat32, uint32_t value)
-{
-    if (fat32)
-        StoreLE32(&fat[cluster * 4], value & 0x0FFFFFFF);
-    else
-        StoreLE16(&fat[cluster * 2], static_cast<uint16_t>(value));
-}
-
 // The shape the FAT copier's plan gives the volume on newSectors, wherever its
-// clusters in use lie; false where the plan does not fit.
-bool PlanNewShape(const FatShape& old, uint64_t usedClusters, uint64_t newSectors, FatShape& shape)
+// clusters in use lie; false where the plan does not fit or lays the volume out anew.
+bool PlanNewShape(const FatShape& old, uint64_t newSectors, FatShape& shape)
 {
-    FatShape volume = old;
-    volume.usedClusters = usedClusters;
-    const FatVolumeLayout layout = PlanFatVolumeLayout(volume, newSectors);
-    if (!layout.fits)
+    const FatVolumeLayout layout = PlanFatVolumeLayout(old, newSectors);
+    if (!layout.fits || layout.laidAnew)
         return false;
-    shape = volume;
+    shape = old;
     shape.clusterSectors = layout.clusterSectors;
     shape.fatSectors = layout.fatSectors;
     shape.totalSectors = layout.volumeSectors;
@@ -95,14 +58,14 @@ std::vector<unsigned char> RenumberedTable(const std::vector<unsigned char>& old
     // Entries 0 and 1 hold the media byte and the volume's clean marks.
     std::copy(old.begin(), old.begin() + 2 * EntryBytes(was), fat.begin());
     for (uint64_t n = 2; n < kept + 2; ++n) {
-        const uint32_t e = Entry(old, n, fat32);
+        const uint32_t e = FatEntry(old, n, fat32);
         if (e == 0)
             continue;
         const uint64_t first = split(n);
         for (uint32_t j = 0; j + 1 < pieces; ++j)
-            SetEntry(fat, first + j, fat32, e == bad ? bad : static_cast<uint32_t>(first + j + 1));
+            SetFatEntry(fat, first + j, fat32, e == bad ? bad : static_cast<uint32_t>(first + j + 1));
         const bool next = e >= 2 && e < was.Clusters() + 2;
-        SetEntry(fat, first + pieces - 1, fat32, next ? static_cast<uint32_t>(split(e)) : e);
+        SetFatEntry(fat, first + pieces - 1, fat32, next ? static_cast<uint32_t>(split(e)) : e);
     }
     return fat;
 }
@@ -122,20 +85,20 @@ void EndChainsAtFileLengths(std::vector<unsigned char>& fat, const FatShape& sha
             continue;
         uint64_t at = file.first;
         for (uint64_t n = 1; n < need && inVolume(at); ++n)
-            at = Entry(fat, at, fat32);
+            at = FatEntry(fat, at, fat32);
         if (!inVolume(at))
             continue; // a chain shorter than its file: left as the volume had it
         // Only pieces of the same old cluster are cut off: whatever else the chain
         // holds (on a damaged volume) stays as the volume had it.
         const uint64_t group = (at - 2) / pieces;
         const auto samePiece = [&](uint64_t c) { return inVolume(c) && (c - 2) / pieces == group && c > at; };
-        uint64_t tail = Entry(fat, at, fat32);
+        uint64_t tail = FatEntry(fat, at, fat32);
         if (!samePiece(tail))
             continue;
-        SetEntry(fat, at, fat32, fat32 ? 0x0FFFFFFF : 0xFFFF);
+        SetFatEntry(fat, at, fat32, fat32 ? 0x0FFFFFFF : 0xFFFF);
         while (samePiece(tail)) {
-            const uint64_t next = Entry(fat, tail, fat32);
-            SetEntry(fat, tail, fat32, 0);
+            const uint64_t next = FatEntry(fat, tail, fat32);
+            SetFatEntry(fat, tail, fat32, 0);
             tail = next;
         }
     }
@@ -149,7 +112,7 @@ bool PlanPacking(const std::vector<unsigned char>& fat, const FatShape& old, con
     slots.slot.assign(old.Clusters(), 0);
     uint64_t next = 0;
     for (uint64_t n = 2; n < old.Clusters() + 2; ++n)
-        if (Entry(fat, n, old.fat32) != 0)
+        if (FatEntry(fat, n, old.fat32) != 0)
             slots.slot[n - 2] = static_cast<uint32_t>(next++);
     return next * slots.pieces <= shape.Clusters();
 }
@@ -163,7 +126,7 @@ bool PackClusters(CScratchVolume& scratch, const FatShape& old, const FatShape& 
 {
     std::vector<uint64_t> used;
     for (uint64_t n = 2; n < old.Clusters() + 2; ++n)
-        if (Entry(fat, n, old.fat32) != 0)
+        if (FatEntry(fat, n, old.fat32) != 0)
             used.push_back(n);
     const auto from = [&old](uint64_t n) { return old.DataStart() + (n - 2) * old.clusterSectors; };
     const auto to = [&](uint64_t n) { return shape.DataStart() + slots.Slot(n) * old.clusterSectors; };
@@ -196,7 +159,7 @@ bool MoveClusters(CScratchVolume& scratch, const FatShape& old, const FatShape& 
     std::vector<unsigned char> cluster(size_t(old.clusterSectors) * kSector);
     for (uint64_t n = 0; n < kept; ++n) {
         const uint64_t index = to > from ? kept - 1 - n : n;
-        if (Entry(fat, index + 2, old.fat32) == 0)
+        if (FatEntry(fat, index + 2, old.fat32) == 0)
             continue;
         const uint64_t offset = index * old.clusterSectors;
         if (!scratch.Read(cluster.data(), from + offset, old.clusterSectors) ||
@@ -212,7 +175,7 @@ bool UpdateInfoSector(CScratchVolume& scratch, const unsigned char* boot, const 
 {
     uint32_t free = 0;
     for (uint64_t c = 2; c < clusters + 2; ++c)
-        free += Entry(fat, c, true) == 0 ? 1 : 0;
+        free += FatEntry(fat, c, true) == 0 ? 1 : 0;
     const uint16_t backup = LoadLE16(boot + 50);
     for (const uint32_t at : {uint32_t(LoadLE16(boot + 48)), uint32_t(backup) + 1}) {
         unsigned char info[kSector];
@@ -231,27 +194,44 @@ bool UpdateInfoSector(CScratchVolume& scratch, const unsigned char* boot, const 
 }
 }
 
-CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t newSectors)
+bool CFatRelayout::PlanFor(CScratchVolume& scratch, uint64_t newSectors, bool fat32Asked, FatVolumeLayout& layout)
 {
-    unsigned char boot[kSector];
-    if (!scratch.Read(boot, 0, 1))
-        return kFailed;
-    FatShape old;
-    if (!ReadShape(boot, old))
-        return kNotFat;
-    std::vector<unsigned char> fat(size_t(old.fatSectors) * kSector);
-    std::vector<unsigned char> root(size_t(old.rootDirSectors) * kSector);
-    if (!scratch.Read(fat.data(), old.reservedSectors, old.fatSectors) ||
-        (!root.empty() && !scratch.Read(root.data(), uint64_t(old.reservedSectors) + uint64_t(old.fatCount) * old.fatSectors,
-                                        old.rootDirSectors)))
-        return kFailed;
-    if (fat.size() < (old.Clusters() + 2) * EntryBytes(old))
-        return kNotFat;
-    uint64_t usedClusters = 0;
-    for (uint64_t c = 2; c < old.Clusters() + 2; ++c)
-        usedClusters += Entry(fat, c, old.fat32) != 0 ? 1 : 0;
+    FatScratchVolume volume;
+    if (LoadFatScratchVolume(scratch, volume) != FatScratchLoad::kLoaded)
+        return false;
+    layout = PlanFatVolumeLayout(volume.shape, newSectors, fat32Asked);
+    return true;
+}
+
+CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t newSectors, bool fat32Asked)
+{
+    FatScratchVolume volume;
+    const FatScratchLoad load = LoadFatScratchVolume(scratch, volume);
+    if (load != FatScratchLoad::kLoaded)
+        return load == FatScratchLoad::kNotFat ? kNotFat : kFailed;
+    const FatVolumeLayout plan = PlanFatVolumeLayout(volume.shape, newSectors, fat32Asked);
+    if (plan.fits && plan.laidAnew) {
+        // Another type or larger clusters: the files go one by one into a new volume
+        // on a second copy, which then takes the first one's place.
+        CScratchVolume fresh;
+        if (!fresh.Create(nullptr, std::max(newSectors, scratch.Sectors())))
+            return kFailed;
+        switch (CFatRebuild::Build(scratch, volume, fresh, plan)) {
+        case CFatRebuild::kBuilt:
+            scratch.Swap(fresh);
+            return kResized;
+        case CFatRebuild::kRefused:
+            return kRefused;
+        default:
+            return kFailed;
+        }
+    }
+    unsigned char* boot = volume.boot;
+    const FatShape old = volume.shape;
+    std::vector<unsigned char>& fat = volume.fat;
+    std::vector<unsigned char>& root = volume.root;
     FatShape shape;
-    if (!PlanNewShape(old, usedClusters, newSectors, shape))
+    if (!PlanNewShape(old, newSectors, shape))
         return kRefused;
     ClusterSlots slots;
     slots.pieces = old.clusterSectors / shape.clusterSectors;
@@ -260,7 +240,7 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
     uint64_t kept = std::min(old.Clusters(), shape.Clusters() / pieces);
     bool packed = false;
     for (uint64_t c = kept + 2; c < old.Clusters() + 2 && !packed; ++c)
-        packed = Entry(fat, c, old.fat32) != 0;
+        packed = FatEntry(fat, c, old.fat32) != 0;
     if (packed) {
         if (!PlanPacking(fat, old, shape, slots))
             return kRefused;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -49,6 +50,13 @@ bool CScratchVolume::Create(const char* folder, uint64_t sectors)
         return false;
     path_ = text.data();
     return Resize(sectors);
+}
+
+void CScratchVolume::Swap(CScratchVolume& other)
+{
+    std::swap(path_, other.path_);
+    std::swap(fd_, other.fd_);
+    std::swap(sectors_, other.sectors_);
 }
 
 bool CScratchVolume::Resize(uint64_t sectors)

@@ -1,10 +1,11 @@
 // FAT16 and FAT32 volumes (2 KiB and 512-byte clusters, files far into the volume
 // between runs of freed clusters) restored through the command channel and the real
-// restore engine onto partitions of every size the partition edit page offers, from
-// its lower bound up to the source's size: each restore succeeds, passes fsck.fat -n
-// and holds every file with its long name, attributes and bytes; none is refused by
-// the FAT copier. A FAT16 volume whose cluster size cannot stay on a much larger
-// partition is restored too, grown as far as FAT16 allows.
+// restore engine onto partitions from the lower bound the partition edit page computes
+// (EditPartitionArithmetic::MinimumSectors) up to the source's size: each restore
+// succeeds, passes fsck.fat -n and holds every file with its long name, attributes and
+// bytes; none is refused by the FAT copier. (The page itself, with typed sizes, its
+// arrows and a FAT16-to-FAT32 change, is walked by FatEditPageWalk.) A FAT16 volume whose cluster size cannot stay on a much larger
+// partition is restored too, laid out anew with larger clusters to fill it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -109,7 +110,7 @@ protected:
     }
 };
 
-TEST_F(FatSizeWindowWalk, EverySizeTheEditPageOffersIsRestored)
+TEST_F(FatSizeWindowWalk, EverySizeFromThePagesLowerBoundUpIsRestored)
 {
     const std::string target = folder + "/target.img";
     const struct {
@@ -146,9 +147,8 @@ TEST_F(FatSizeWindowWalk, EverySizeTheEditPageOffersIsRestored)
     }
 }
 
-// 8 sectors a cluster on 901,123 sectors would be more clusters than FAT16 holds, and
-// the table of cluster sizes asks for 16: the volume keeps its clusters and grows to
-// the most FAT16 holds of them, the rest of the partition unused.
+// 8 sectors a cluster on 901,123 sectors would be more clusters than FAT16 holds: the
+// volume is laid out anew with 16 and fills the partition.
 TEST_F(FatSizeWindowWalk, AFat16VolumeGrowsOntoAPartitionLargerThanItsClustersAllow)
 {
     const std::string target = folder + "/target.img";
@@ -159,10 +159,8 @@ TEST_F(FatSizeWindowWalk, AFat16VolumeGrowsOntoAPartitionLargerThanItsClustersAl
     ASSERT_EQ(result, 0u) << std::hex << result;
     const std::string restored = CutSectors(target, kTargetStart, 901123, folder + "/restored");
     const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1");
-    EXPECT_NE(fsck.find("4096 bytes per cluster"), std::string::npos) << fsck;
-    // One table of 257 sectors, the root directory and the boot sector beside 65,523
-    // clusters of 8 sectors.
-    ExpectRestored(target, OriginalOf(disk.fat16OneTable), 901123, 524481);
+    EXPECT_NE(fsck.find("8192 bytes per cluster"), std::string::npos) << fsck;
+    ExpectRestored(target, OriginalOf(disk.fat16OneTable), 901123, 901123);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 struct KSFatCopyBlock {
     KSPartitionPlace target;        // the target partition
     KSPartitionPlace targetAgain;   // the same partition
-    uint32_t reserved0;             // 0
+    uint32_t wantedFileSystem;      // KS_FS_FAT32: the target is a FAT32 partition; else 0
     uint32_t reserved1;             // 0
     uint64_t targetFirstSector;     // becomes the boot sector's hidden-sector count
     uint64_t sourceSectors;         // sectors of the volume as backed up

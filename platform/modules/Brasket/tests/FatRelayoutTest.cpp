@@ -1,8 +1,8 @@
-// FAT volumes given a new length with their own cluster size, on the sparse copy the
-// FAT copier works on: the volume made by mkfs.fat and filled by mtools passes
-// fsck.fat with its new length (or, on a length larger than its FAT type holds, as
-// long as the type allows) and the same files, or a length its FAT type cannot hold
-// (or that cuts off a cluster in use) is refused with the copy untouched.
+// FAT volumes given a new length on the sparse copy the FAT copier works on, with their
+// own cluster size, split ones, or laid out anew (larger clusters, or FAT32 onto a FAT32
+// partition): the volume made by mkfs.fat and filled by mtools passes fsck.fat with
+// its new length and the same files, or a length its FAT type cannot hold (or that
+// cuts off a cluster in use) is refused with the copy untouched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +68,7 @@ struct RelayoutCase {
     int newClusterSectors = 0; // 0: the volume's own
     uint64_t filler = 0;       // bytes in use before the files, freed again
     uint64_t volumeSectors = 0; // the volume's new length; 0: all of the wanted one
+    bool fat32Asked = false;    // the target is a FAT32 partition
 };
 
 const RelayoutCase kCases[] = {
@@ -79,10 +80,16 @@ const RelayoutCase kCases[] = {
      CFatRelayout::kResized},
     {"FAT16 of 2 KiB clusters shrunk", 16, 4, 131072, 40000, 200000, CFatRelayout::kResized},
     {"FAT32 shrunk below the clusters FAT32 needs", 32, 1, 70000, 60000, 200000, CFatRelayout::kRefused},
-    // 512-byte clusters hold FAT16 below 65,525 clusters: 65,520 of them beside two
-    // tables of 258 sectors, the root directory and the boot sector.
-    {"FAT16 grown past the clusters FAT16 holds: as far as they go", 16, 1, 60000, 70000, 200000,
-     CFatRelayout::kResized, 0, 0, 66069},
+    // 512-byte clusters hold FAT16 below 65,525 clusters: on more sectors than they
+    // fill, the volume is laid out anew with larger ones and fills the partition.
+    {"FAT16 grown past the clusters FAT16 holds: laid out anew with 1 KiB clusters", 16, 1, 60000, 70000, 200000,
+     CFatRelayout::kResized, 2},
+    {"FAT16 of 2 KiB clusters grown sixteenfold, its files far in: 16 KiB clusters", 16, 4, 131072, 2097152,
+     1500000, CFatRelayout::kResized, 32, 12000000},
+    {"FAT16 onto a FAT32 partition: laid out anew as FAT32", 16, 4, 131072, 300000, 1500000, CFatRelayout::kResized,
+     0, 0, 0, true},
+    {"FAT16 onto a FAT32 partition too small for FAT32: stays FAT16", 16, 4, 131072, 60000, 1500000,
+     CFatRelayout::kResized, 0, 0, 0, true},
     {"FAT16 shrunk under a cluster in use", 16, 1, 30000, 20000, 13000000, CFatRelayout::kRefused},
     {"FAT16 of 2 KiB clusters shrunk below FAT16's count of them: 1 KiB clusters", 16, 4, 32768, 16065, 1500000,
      CFatRelayout::kResized, 2},
@@ -118,7 +125,7 @@ TEST(FatRelayout, VolumesKeepTheirClustersOnANewLength)
         const std::string files = Hashes(original);
         ASSERT_EQ(files.find("e3b0c442"), std::string::npos) << "a file of the fixture is empty";
 
-        const CFatRelayout::Outcome outcome = CFatRelayout::Resize(scratch, c.wanted);
+        const CFatRelayout::Outcome outcome = CFatRelayout::Resize(scratch, c.wanted, c.fat32Asked);
         EXPECT_EQ(outcome, c.outcome);
         if (outcome != c.outcome) {
             std::remove(original.c_str());
@@ -137,6 +144,11 @@ TEST(FatRelayout, VolumesKeepTheirClustersOnANewLength)
             EXPECT_NE(fsck.find(" " + std::to_string(clusterSectors * 512) + " bytes per cluster"), std::string::npos)
                 << fsck;
             EXPECT_EQ(Hashes(resized), files);
+            // FAT16 becomes FAT32 where FAT32 is asked for and holds the volume.
+            const bool fat32 = c.bits == 32 || (c.fat32Asked && c.wanted >= 68544);
+            EXPECT_EQ(CommandOutput("dd if=" + Quote(resized) + " bs=1 skip=" + (fat32 ? "82" : "54") +
+                                    " count=5 status=none"),
+                      fat32 ? "FAT32" : "FAT16");
             EXPECT_NE(CommandOutput("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + Quote(resized) + " ::").find("RELAID"),
                       std::string::npos);
             std::remove(resized.c_str());

@@ -27,6 +27,9 @@ public:
     // Grows or shrinks the file; new sectors read as zeros.
     bool Resize(uint64_t sectors);
     const std::string& Path() const { return path_; }
+    // Trades files with other: a volume laid out anew on a second copy takes the
+    // first one's place.
+    void Swap(CScratchVolume& other);
     uint64_t Sectors() const { return sectors_; }
 
     bool Read(void* buffer, uint64_t sector, uint64_t count);
