@@ -20,8 +20,6 @@
 
 #include "BackupRunner.h"
 #include "CEditPartitionPage.h"
-#include "CLogWriter.h"
-#include "COperationLauncher.h"
 #include "CRestoreWizardDialog.h"
 #include "CSpinBtn.h"
 #include "ChannelFixture.h"
@@ -116,13 +114,7 @@ protected:
         steps.insert(steps.end(), rest.begin(), rest.end());
         const std::vector<CloneGuiStep> end = StepsToTheEnd(out.resultTitle, out.resultText);
         steps.insert(steps.end(), end.begin(), end.end());
-        CLogWriter::StartCapture();
-        CloneGuiDriver driver(std::move(steps), 120000);
-        COperationLauncher::Instance().StartRestore(window);
-        out.stuck = driver.Stuck();
-        if (!out.stuck.empty())
-            for (const std::string& line : CLogWriter::Captured())
-                out.stuck += "\n" + line;
+        out.stuck = WalkTheRestoreWizard(window, std::move(steps), 120000);
         EXPECT_EQ(nullptr, W()) << "the wizard ended its own life";
         return out;
     }

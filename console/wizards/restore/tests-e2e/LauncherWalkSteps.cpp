@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "CDeviceList.h"
+#include "CLogWriter.h"
+#include "COperationLauncher.h"
 #include "CEditPartitionPage.h"
 #include "CReadImageFilePartitionPage.h"
 #include "CRestoreVolListCtrl.h"
@@ -213,6 +215,18 @@ std::vector<CloneGuiStep> StepsToTheModePage(const std::string& setFile, uint64_
          }},
         {"next to the mode", [] { return Sensitive(Next()); }, [] { PressNext(); }},
     };
+}
+
+std::string WalkTheRestoreWizard(GtkWidget* window, std::vector<CloneGuiStep> steps, int timeoutMs)
+{
+    CLogWriter::StartCapture();
+    CloneGuiDriver driver(std::move(steps), timeoutMs);
+    COperationLauncher::Instance().StartRestore(window);
+    std::string stuck = driver.Stuck();
+    if (!stuck.empty())
+        for (const std::string& line : CLogWriter::Captured())
+            stuck += "\n" + line;
+    return stuck;
 }
 
 std::vector<CloneGuiStep> StepsToTheEnd(std::string& title, std::string& text, const std::function<void()>& atResult)

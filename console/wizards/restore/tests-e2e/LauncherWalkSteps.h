@@ -45,6 +45,10 @@ std::vector<CloneGuiStep> StepsToTheModePage(const std::string& setFile, uint64_
 // answered), then Finish. atResult runs first, while the box is up.
 std::vector<CloneGuiStep> StepsToTheEnd(std::string& title, std::string& text,
                                         const std::function<void()>& atResult = nullptr);
+// Starts the restore wizard from the launcher over window and walks steps, waiting at
+// most timeoutMs for each; empty when every step was done, else the step it stuck at
+// followed by the log lines written meanwhile.
+std::string WalkTheRestoreWizard(GtkWidget* window, std::vector<CloneGuiStep> steps, int timeoutMs);
 // Copies the walks' target disk (partitions holding other file systems and files) to
 // path; false when the fixture or the copy failed.
 bool CopyWalkTarget(const std::string& path);
