@@ -96,7 +96,7 @@ int WatchedSync(int fd)
     return ::fsync(fd);
 }
 
-TEST(FaultInjection, FlushFileBuffersWaitsForTheDiskAndReportsItsFailure)
+TEST(FlushFileBuffers, WaitsForTheDiskAndReportsItsFailure)
 {
     TempFolder folder;
     HANDLE file = CreateFileW(folder.WidePath("f").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
