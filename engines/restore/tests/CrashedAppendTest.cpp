@@ -24,6 +24,7 @@
 #include "NewestVersionCheck.h"
 #include "PeerBitmap.h"
 #include "RestoreFixture.h"
+#include "SetDamage.h"
 
 namespace {
 
@@ -181,6 +182,24 @@ TEST_F(CrashedAppend, EveryFinishedVersionIsListedRestoredAndCheckedAndTheNextAp
         EXPECT_EQ(2u, appended.versions);
         CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
     }
+}
+
+// The checker's word on the unfinished file comes only after the finished version
+// was checked whole: a damaged block of that version is what it reports.
+TEST_F(CrashedAppend, DamageInTheFinishedVersionIsReportedBeforeTheUnfinishedFile)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string first = FreshSet("damaged");
+    ASSERT_TRUE(KillBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", 4u << 20));
+    StoredPlace place;
+    ASSERT_TRUE(FindVolumeBlock(first, disk.fat16.start, false, place));
+    ASSERT_TRUE(FlipMiddleByte(first, place));
+    const unsigned long damage = FirstBlockFailure(first, disk.fat16.start);
+    ASSERT_EQ(0x00Cu, KSResultKind(damage)) << std::hex << damage;
+    const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
+    EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CONTAINER), KSResultModule(checked.result))
+        << std::hex << checked.result;
+    EXPECT_EQ(0x00Cu, KSResultKind(checked.result)) << std::hex << checked.result;
 }
 
 // A new backup to the set's path after a killed append: as over a finished set, the
