@@ -248,6 +248,16 @@ int PixelsNotRedrawn()
     return differing;
 }
 
+// The volume the walk restored into the target's partition holding sector start,
+// cut out to folder + "/restored.vol"; empty when no partition holds it.
+std::string RestoredVolumeAt(const std::string& target, uint64_t start, const std::string& folder)
+{
+    for (const TableRow& row : TableOf(target))
+        if (row.start <= start && start < row.start + row.size)
+            return CutSectors(target, row.start, row.size, folder + "/restored.vol");
+    return "";
+}
+
 } // namespace
 
 // A protected set: the wrong password typed and confirmed with Return brings one
@@ -458,13 +468,8 @@ TEST_F(RestoreLauncherSetWalk, ASetOfTwoVersionsRestoresTheVersionTheWizardOffer
     const std::string stuck = RunSteps(std::move(steps), fixture.fat32.start, title, text);
     ASSERT_EQ("", stuck);
     EXPECT_EQ("Succeed", title) << text;
-    const std::vector<TableRow> after = TableOf(target);
-    const TableRow* made = nullptr;
-    for (const TableRow& row : after)
-        if (row.start <= fixture.fat32.start && fixture.fat32.start < row.start + row.size)
-            made = &row;
-    ASSERT_NE(nullptr, made) << CommandOutput("sfdisk --dump '" + target + "'");
-    const std::string restored = CutSectors(target, made->start, made->size, folder + "/restored.vol");
+    const std::string restored = RestoredVolumeAt(target, fixture.fat32.start, folder);
+    ASSERT_NE("", restored) << CommandOutput("sfdisk --dump '" + target + "'");
     ExpectSameFatFiles(restored, older);
     EXPECT_EQ("", CommandOutput("mdir -b -i '" + restored + "' ::/NEWER.TXT 2>/dev/null")) << "the newer file is absent";
 }
@@ -515,13 +520,8 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
     }
     g_recordedQueue.clear();
 
-    const std::vector<TableRow> after = TableOf(target);
-    const TableRow* made = nullptr;
-    for (const TableRow& row : after)
-        if (row.start <= fixture.fat32.start && fixture.fat32.start < row.start + row.size)
-            made = &row;
-    ASSERT_NE(nullptr, made) << CommandOutput("sfdisk --dump '" + target + "'");
-    const std::string restored = CutSectors(target, made->start, made->size, folder + "/restored.vol");
+    const std::string restored = RestoredVolumeAt(target, fixture.fat32.start, folder);
+    ASSERT_NE("", restored) << CommandOutput("sfdisk --dump '" + target + "'");
     EXPECT_EQ(0, std::system(("fsck.fat -n '" + restored + "' >/dev/null 2>&1").c_str()));
     ExpectSameFatFiles(restored, older);
     EXPECT_EQ("", CommandOutput("mdir -b -i '" + restored + "' ::/NEWER.TXT 2>/dev/null")) << "the newer file is absent";
