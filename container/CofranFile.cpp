@@ -102,3 +102,8 @@ bool CofranFile::Truncate(uint64_t size)
     to.QuadPart = static_cast<LONGLONG>(size);
     return IsOpen() && SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) && SetEndOfFile(handle_);
 }
+
+bool CofranFile::Flush()
+{
+    return IsOpen() && FlushFileBuffers(handle_);
+}

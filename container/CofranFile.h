@@ -37,6 +37,8 @@ public:
     bool WriteAt(uint64_t pos, const void* data, uint32_t size, uint32_t* done);
     bool Size(uint64_t* size);
     bool Truncate(uint64_t size);
+    // Waits until what was written has reached the disk (FlushFileBuffers).
+    bool Flush();
 
     // The layer's last error after a failed call.
     static unsigned long LastError() { return GetLastError(); }

@@ -86,7 +86,8 @@ unsigned long CofranSetFiles::GetBackupImg(_KS_IMG* list, unsigned long* count)
 unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_IMG* list, unsigned long* count,
                                     unsigned long searchMode)
 {
-    if (count == nullptr || (searchMode == KS_SEARCH_FOLDER && path == nullptr))
+    const bool byFolder = searchMode == KS_SEARCH_FOLDER || searchMode == KS_SEARCH_UNFINISHED;
+    if (count == nullptr || (byFolder && path == nullptr))
         return COFRAN_FAIL(KS_KIND_BAD_ARGUMENT);
     if (path == nullptr) {
         if (!file_.IsOpen())
@@ -122,8 +123,10 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
     // file of a number then takes a copy's own file, not the original beside it.
     CofranText preferred, candidateBase;
     CofranBuffer<unsigned char> preferredFlags;
-    if (searchMode == KS_SEARCH_FOLDER && !PreferredBase(path, id, preferred))
+    if (byFolder && !PreferredBase(path, id, preferred))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    if (searchMode == KS_SEARCH_UNFINISHED)
+        return ListUnfinished(folder, names, id, preferred, list, count);
     unsigned long found = 0;
     CofranText candidate;
     for (const CofranText& name : names) {
@@ -164,6 +167,37 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
         return COFRAN_FAIL(KS_KIND_CHAIN_BROKEN);
     if (list != nullptr && !PreferredFirst(list, preferredFlags))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    *count = found;
+    return 0;
+}
+
+unsigned long CofranSetFiles::ListUnfinished(const CofranText& folder, const CofranBuffer<CofranText>& names,
+                                             const uint8_t* setId, const CofranText& setBase, _KS_IMG* list,
+                                             unsigned long* count) const
+{
+    unsigned long found = 0;
+    CofranText candidate, candidateBase;
+    for (const CofranText& name : names) {
+        if (!Joined(folder, name, candidate))
+            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+        _KS_IMG_HEAD head;
+        _KS_IMG_TAIL tail;
+        if (ReadImageState(candidate.c_str(), &head, &tail) != ImageFileState::Unfinished ||
+            std::memcmp(head.SetId, setId, 16) != 0)
+            continue;
+        if (!ImageNaming::OwnBase(candidate, head.NameNumber, candidateBase))
+            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+        if (!ImageNaming::SameNameIgnoringCase(candidateBase, setBase))
+            continue;
+        if (list != nullptr) {
+            if (found >= *count)
+                return COFRAN_FAIL(KS_KIND_TOO_SMALL);
+            std::memset(&tail, 0, sizeof tail);
+            tail.Base = head.Base;
+            FillImg(list[found], head, tail, candidate.c_str());
+        }
+        ++found;
+    }
     *count = found;
     return 0;
 }

@@ -254,7 +254,7 @@ unsigned long CofranWriter::EndBackup(unsigned long more)
         rc = WriteBytes(tail, KS_IMG_TAIL_SIZE);
     }
     if (KSSucceeded(rc))
-        rc = buffer_.Finish(out_, outPath_.c_str());
+        rc = buffer_.Finish(out_, outPath_.c_str(), KS_IMG_TAIL_SIZE);
     closing_ = false;
     if (KSFailed(rc)) {
         wtail_ = before;

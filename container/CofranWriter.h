@@ -56,6 +56,11 @@ private:
 
     // ---- opening and the run's files (CofranWriter.cpp)
     static bool NoImageEndsAt(const wchar_t* path);
+    // Whether a backup may write its next file under name: no file bears it, or the
+    // one that does was left unfinished by a backup of this set (a crash, a power cut
+    // or a killed process), which then takes its place. free gets the name to write,
+    // spelt as on disk. False without memory.
+    bool FreeName(const CofranText& name, bool& isFree, CofranText& free) const;
     void StartNewSet();
     unsigned long AppendTo(const wchar_t* path, const _KS_IMG_HEAD& head, const _KS_IMG_TAIL& tail);
     unsigned long CheckBegin(const wchar_t* path, unsigned long mode, const _KS_FILTERS_HEAD* filters,

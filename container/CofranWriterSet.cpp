@@ -139,14 +139,30 @@ unsigned long CofranWriter::GetAvailableCofranName(wchar_t* out, unsigned long o
     if (!writerOpen_)
         return COFRAN_FAIL(KS_KIND_NOT_OPEN);
     for (uint32_t probes = 0; probes < kMaxNameProbes; ++probes) {
-        CofranText name;
-        if (!ImageNaming::FileName(session_.folder, session_.baseName, nameNumber_, name))
+        CofranText name, free;
+        bool isFree = false;
+        if (!ImageNaming::FileName(session_.folder, session_.baseName, nameNumber_, name) ||
+            !FreeName(name, isFree, free))
             return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        if (!SetFileSpelling::Exists(name.c_str()))
-            return ImageNaming::CopyOut(name.c_str(), out, outChars) ? 0 : COFRAN_FAIL(KS_KIND_TOO_SMALL);
+        if (isFree)
+            return ImageNaming::CopyOut(free.c_str(), out, outChars) ? 0 : COFRAN_FAIL(KS_KIND_TOO_SMALL);
         ++nameNumber_;
     }
     return COFRAN_FAIL(KS_KIND_TOO_SMALL);
+}
+
+bool CofranWriter::FreeName(const CofranText& name, bool& isFree, CofranText& free) const
+{
+    isFree = !SetFileSpelling::Exists(name.c_str());
+    if (isFree)
+        return free.assign(name);
+    if (!SetFileSpelling::Existing(name.c_str(), free))
+        return false;
+    _KS_IMG_HEAD head;
+    _KS_IMG_TAIL tail;
+    isFree = ReadImageState(free.c_str(), &head, &tail) == ImageFileState::Unfinished &&
+             std::memcmp(head.SetId, whead_.SetId, 16) == 0;
+    return true;
 }
 
 unsigned long CofranWriter::GetAvailableLabel(wchar_t* out, unsigned long outChars)

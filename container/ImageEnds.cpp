@@ -68,3 +68,14 @@ bool ReadImageHead(const wchar_t* path, _KS_IMG_HEAD* head)
     KSImgHeadFromBytes(bytes, *head);
     return head->Magic == KS_IMG_MAGIC && head->Version == KS_IMG_VERSION && KSImgHeadChecksum(bytes) == head->Checksum;
 }
+
+ImageFileState ReadImageState(const wchar_t* path, _KS_IMG_HEAD* head, _KS_IMG_TAIL* tail)
+{
+    if (!ReadImageHead(path, head))
+        return ImageFileState::NotImage;
+    CofranFile file;
+    _KS_IMG_HEAD again;
+    if (KSFailed(OpenImageEnds(file, path, &again, tail)))
+        return ImageFileState::Unfinished;
+    return ImageFileState::Finished;
+}

@@ -19,3 +19,11 @@ void EncodeTail(_KS_IMG_TAIL& tail, unsigned char out[KS_IMG_TAIL_SIZE]);
 // Reads and checks only the head (magic, version, checksum): enough to recognise a
 // file of a set that may still be being written.
 bool ReadImageHead(const wchar_t* path, _KS_IMG_HEAD* head);
+
+// What a file is to a set: not an image file at all (no valid head), an unfinished
+// one (a valid head, but no valid tail: a backup that never closed the file, cut off
+// by a crash, a power cut or a killed process), or a finished one. Only finished
+// files belong to their set.
+enum class ImageFileState { NotImage, Unfinished, Finished };
+// head is filled unless NotImage; tail when Finished.
+ImageFileState ReadImageState(const wchar_t* path, _KS_IMG_HEAD* head, _KS_IMG_TAIL* tail);

@@ -28,10 +28,13 @@ bool IsRvdExtension(const wchar_t* name, size_t at)
     return true;
 }
 
+// Without regard to case, as the set's files are matched everywhere else: a copy
+// "copy.rvd", "COPY1.RVD" names its file 1 "COPY1.RVD", whatever the case its
+// own name gives the stem.
 bool SameStem(const CofranText& a, const wchar_t* b, size_t stem)
 {
     for (size_t i = 0; i < stem; ++i)
-        if (a[i] != b[i])
+        if (CompareWchar(a[i], b[i]) != 0)
             return false;
     return true;
 }

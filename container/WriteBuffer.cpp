@@ -4,6 +4,7 @@
 #include <new>
 
 #include "CofranResult.h"
+#include "KSImageFormat.h"
 
 bool WriteBuffer::Allocate()
 {
@@ -45,21 +46,26 @@ unsigned long WriteBuffer::WriteFailure(unsigned long systemError)
     }
 }
 
-unsigned long WriteBuffer::WritePiece(CofranFile& file, uint32_t length)
+unsigned long WriteBuffer::WritePiece(CofranFile& file, uint32_t from, uint32_t length)
 {
     uint32_t done = 0;
-    bool ok = file.WriteAt(first_, data_, length, &done);
+    bool ok = file.WriteAt(first_ + from, data_ + from, length, &done);
     if (!ok && file.IsDirect() && CofranFile::LastError() == ERROR_INVALID_PARAMETER) {
         // The file system took the unbuffered open but refuses unbuffered writes.
         if (!file.ReopenBuffered())
             return COFRAN_FAIL(KS_KIND_WRITE_FAILED);
-        ok = file.WriteAt(first_, data_, length, &done);
+        ok = file.WriteAt(first_ + from, data_ + from, length, &done);
     }
     if (!ok)
         return WriteFailure(CofranFile::LastError());
     if (done != length)
         return COFRAN_FAIL(KS_KIND_WRITE_FAILED);
     return 0;
+}
+
+unsigned long WriteBuffer::Flush(CofranFile& file)
+{
+    return file.Flush() ? 0 : WriteFailure(CofranFile::LastError());
 }
 
 unsigned long WriteBuffer::Append(CofranFile& file, uint64_t pos, const void* data, uint32_t size)
@@ -97,7 +103,7 @@ unsigned long WriteBuffer::Append(CofranFile& file, uint64_t pos, const void* da
     return 0;
 }
 
-unsigned long WriteBuffer::Finish(CofranFile& file, const wchar_t* path)
+unsigned long WriteBuffer::Finish(CofranFile& file, const wchar_t* path, uint32_t tailBytes)
 {
     if (data_ == nullptr)
         return COFRAN_FAIL(KS_KIND_NOT_OPEN);
@@ -105,7 +111,24 @@ unsigned long WriteBuffer::Finish(CofranFile& file, const wchar_t* path)
         return COFRAN_FAIL(KS_KIND_WRITE_FAILED);
     const uint32_t length = (fill_ & ~(kPage - 1)) + kPage;
     std::memset(data_ + fill_, 0, length - fill_);
-    const unsigned long rc = WritePiece(file, length);
+    // First everything but the tail (its place zeroed), and that to the disk; then
+    // the pages that hold the tail. (A tail begun in an earlier piece cannot end the
+    // file before the cut below, which comes after the data's flush.)
+    unsigned char tail[KS_IMG_TAIL_SIZE];
+    uint32_t kept = tailBytes < fill_ ? tailBytes : fill_;
+    if (kept > sizeof tail)
+        kept = sizeof tail;
+    const uint32_t tailAt = fill_ - kept;
+    std::memcpy(tail, data_ + tailAt, kept);
+    std::memset(data_ + tailAt, 0, kept);
+    unsigned long rc = WritePiece(file, length);
+    if (KSSucceeded(rc))
+        rc = Flush(file);
+    std::memcpy(data_ + tailAt, tail, kept);
+    if (KSSucceeded(rc) && kept > 0) {
+        const uint32_t tailPage = tailAt & ~(kPage - 1);
+        rc = WritePiece(file, tailPage, length - tailPage);
+    }
     if (KSFailed(rc)) {
         // Part of the last piece (and with it the tail) may have landed; drop it so
         // that the file cannot end with a tail.
@@ -119,6 +142,9 @@ unsigned long WriteBuffer::Finish(CofranFile& file, const wchar_t* path)
         return COFRAN_FAIL(KS_KIND_CREATE_FAILED);
     if (!cut.Truncate(end))
         return COFRAN_FAIL(KS_KIND_CUT_FAILED);
+    // The file is finished only once its true end is on the disk too.
+    if (KSFailed(rc = Flush(cut)))
+        return rc;
     first_ = end;
     fill_ = 0;
     return 0;

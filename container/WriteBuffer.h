@@ -31,15 +31,21 @@ public:
     unsigned long Append(CofranFile& file, uint64_t pos, const void* data, uint32_t size);
 
     // Writes what is left, closes the file, reopens it by path and cuts it at its
-    // true length. On a failed write the file is cut back to the last whole piece,
-    // so that no tail can end it.
-    unsigned long Finish(CofranFile& file, const wchar_t* path);
+    // true length. The last tailBytes appended are the file's tail: they are written
+    // only once everything before them has reached the disk, so that after a power
+    // cut a file that ends with a tail has all its data. On a failed write the file
+    // is cut back to the last whole piece, so that no tail can end it.
+    unsigned long Finish(CofranFile& file, const wchar_t* path, uint32_t tailBytes);
 
     // The kind of a failed write from the layer's last error.
     static unsigned long WriteFailure(unsigned long systemError);
 
 private:
-    unsigned long WritePiece(CofranFile& file, uint32_t length);
+    unsigned long WritePiece(CofranFile& file, uint32_t length) { return WritePiece(file, 0, length); }
+    // Writes the buffer's bytes [from, from + length) to their place in the file.
+    unsigned long WritePiece(CofranFile& file, uint32_t from, uint32_t length);
+    // Waits for the file's written bytes to reach the disk.
+    static unsigned long Flush(CofranFile& file);
 
     unsigned char* data_ = nullptr;
     uint32_t fill_ = 0;

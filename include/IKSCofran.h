@@ -69,6 +69,10 @@ enum : unsigned long {
 enum : unsigned long {
     KS_SEARCH_SET = 0,          // the files needed to read the set's last version
     KS_SEARCH_FOLDER = 1,       // every file of the folder that carries the GUID
+    // The files of the folder named as the set is read whose head carries the GUID
+    // but that a backup never finished (no valid tail), in the order of the search;
+    // each entry's base comes from the head and its data length is 0.
+    KS_SEARCH_UNFINISHED = 2,
 };
 
 class IKSCofran {

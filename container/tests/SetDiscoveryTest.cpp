@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -309,6 +310,30 @@ TEST(SetDiscovery, ACopyEndsWhereItWasTakenThoughItsOriginalGrewLater)
     EXPECT_EQ(data, read);
 }
 
+// The names the set opened through last gives its three files by their stream
+// offsets; by their file numbers it must give the same.
+std::vector<std::string> DiscoveryNamesGiven(const std::string& last)
+{
+    std::vector<std::string> given;
+    CofranPtr reader;
+    EXPECT_EQ(0u, reader->OpenCofran(Widen(last).c_str(), KS_OPEN_SEQUENTIAL, nullptr, 0));
+    _KS_VERSION version{};
+    EXPECT_EQ(0u, reader->GetBackupVer(&version, 1));
+    _KS_IMGNAME_NO names[3] = {};
+    EXPECT_EQ(0u, reader->GetBackupImgNameInfo(names, 3));
+    for (unsigned long n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        wchar_t out[300] = {};
+        unsigned long number = 99;
+        EXPECT_EQ(0u, reader->GetCofranNameFromOffset(&version, 1, names, 3, names[n].Base, out, 300, &number));
+        EXPECT_EQ(n, number);
+        given.push_back(DiscoveryNarrow(out));
+        EXPECT_EQ(0u, reader->GetCofranNameFromCofranNo(&version, 1, names, 3, n, out, 300));
+        EXPECT_EQ(given.back(), DiscoveryNarrow(out)) << "by number as by offset";
+    }
+    return given;
+}
+
 // A split set renamed as a whole beside its original ("set*.rvd" copied as
 // "COPY*.RVD"): opened through the copy's last file, every file of the set is named
 // as the copy's; a file the copy lacks is named by the original's file of that
@@ -342,24 +367,39 @@ TEST(SetDiscovery, ACopyOpenedThroughItsLastFileNamesItsOwnFiles)
             ASSERT_EQ(0, std::remove(copies[1].c_str()));
             ASSERT_EQ(0, std::remove(set[1].c_str()));
         }
-        CofranPtr reader;
-        ASSERT_EQ(0u, reader->OpenCofran(Widen(copies[2]).c_str(), KS_OPEN_SEQUENTIAL, nullptr, 0));
-        _KS_VERSION version;
-        ASSERT_EQ(0u, reader->GetBackupVer(&version, 1));
-        _KS_IMGNAME_NO names[3];
-        ASSERT_EQ(0u, reader->GetBackupImgNameInfo(names, 3));
-        for (unsigned long n = 0; n < 3; ++n) {
-            SCOPED_TRACE(n);
-            const std::string expected = n == 1 ? c.named1 : copies[n];
-            wchar_t out[300] = {};
-            unsigned long number = 99;
-            ASSERT_EQ(0u, reader->GetCofranNameFromOffset(&version, 1, names, 3, names[n].Base, out, 300, &number));
-            EXPECT_EQ(n, number);
-            EXPECT_EQ(expected, DiscoveryNarrow(out));
-            ASSERT_EQ(0u, reader->GetCofranNameFromCofranNo(&version, 1, names, 3, n, out, 300));
-            EXPECT_EQ(expected, DiscoveryNarrow(out));
-        }
+        EXPECT_EQ((std::vector<std::string>{copies[0], c.named1, copies[2]}), DiscoveryNamesGiven(copies[2]));
     }
+}
+
+// A split set "set.rvd", "set1.RVD", "set2.RVD" copied beside itself as "copy.rvd",
+// "COPY1.RVD", "copy2.rvd": whichever file the copy is opened through, its last file,
+// its listing and the names given for each of its file numbers are the copy's files
+// (the names given spelt by the naming rule, which finds a file in any case), never
+// the original's of that number.
+TEST(SetDiscovery, ACopyWhoseFilesDifferInLetterCaseNamesItsOwnFiles)
+{
+    ScratchFolder dir;
+    const std::vector<unsigned char> data = RandomBytes(300 * 4096, 36);
+    const std::vector<std::string> set = DiscoveryThreeFiles(dir.Path(), data);
+    ASSERT_EQ((std::vector<std::string>{dir.Path() + "set.rvd", dir.Path() + "set1.RVD", dir.Path() + "set2.RVD"}),
+              set);
+    const std::vector<std::string> copies = {dir.Path() + "copy.rvd", dir.Path() + "COPY1.RVD",
+                                             dir.Path() + "copy2.rvd"};
+    for (size_t i = 0; i < set.size(); ++i)
+        DiscoveryCopy(set[i], copies[i]);
+    for (const std::string& opened : copies) {
+        SCOPED_TRACE(opened);
+        EXPECT_EQ(copies[2], DiscoveryLast(opened, 0));
+        EXPECT_EQ(copies[2], DiscoveryLast(opened, 1));
+    }
+    EXPECT_EQ((std::vector<std::string>{copies[2], copies[1], copies[0]}), DiscoveryListed(Widen(copies[2])));
+    const std::vector<std::string> given = DiscoveryNamesGiven(copies[2]);
+    ASSERT_EQ(3u, given.size());
+    for (size_t n = 0; n < 3; ++n)
+        EXPECT_EQ(0, strcasecmp(copies[n].c_str(), given[n].c_str())) << given[n];
+    std::vector<unsigned char> read;
+    ASSERT_EQ(0u, DiscoveryReadAll(Widen(copies[2]), read));
+    EXPECT_TRUE(read == data);
 }
 
 // Every file of the set in a folder, listed from a file of a copy beside its

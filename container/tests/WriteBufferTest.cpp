@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <string>
 #include <vector>
 #include <unistd.h>
 
@@ -50,10 +52,76 @@ TEST(WriteBuffer, PiecesAreWholeAndTheLastIsPaddedThenCut)
                 const std::vector<unsigned char> data = PatternBytes(n, n);
                 ASSERT_EQ(0u, buffer.Append(file, buffer.Position(), data.data(), n));
             }
-            ASSERT_EQ(0u, buffer.Finish(file, path.c_str()));
+            ASSERT_EQ(0u, buffer.Finish(file, path.c_str(), 0));
         }
         EXPECT_EQ(k.writes, g_sizes);
         EXPECT_EQ(k.length, Inspect(path).bytes.size());
+    }
+}
+
+// The layer's writes and flushes in order: "W<bytes>" for a write, with "+tail" when
+// it puts the tail's bytes in their place, and "S" for a flush.
+std::vector<std::string> g_events;
+uint64_t g_tailAt = 0;
+std::vector<unsigned char> g_tail;
+
+ssize_t TailWatchingWrite(int fd, const void* data, size_t size)
+{
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    std::string event = "W" + std::to_string(size);
+    if (at >= 0 && static_cast<uint64_t>(at) <= g_tailAt && g_tailAt + g_tail.size() <= at + size &&
+        std::memcmp(static_cast<const unsigned char*>(data) + (g_tailAt - at), g_tail.data(), g_tail.size()) == 0)
+        event += "+tail";
+    g_events.push_back(event);
+    return ::write(fd, data, size);
+}
+
+int RecordingSync(int fd)
+{
+    g_events.push_back("S");
+    return ::fsync(fd);
+}
+
+// A file's tail goes out only after everything before it has reached the disk, and
+// the file is flushed again once it is cut to its true end: after a power cut, a
+// file that ends with a tail has all its data.
+TEST(WriteBuffer, TheTailIsWrittenOnlyOnceTheDataBeforeItReachedTheDisk)
+{
+    struct Case {
+        uint32_t data; // bytes before the tail
+        std::vector<std::string> events;
+    } cases[] = {
+        {100, {"W4096", "S", "W4096+tail", "S"}},
+        {5000, {"W8192", "S", "W4096+tail", "S"}},       // only the tail's page again
+        {4000, {"W8192", "S", "W8192+tail", "S"}},       // a tail across two pages
+        {(8u << 20) + 10, {"W8388608", "W4096", "S", "W4096+tail", "S"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.data);
+        ScratchFolder dir;
+        const std::wstring path = dir.WPath("t.bin");
+        CofranFile file;
+        ASSERT_TRUE(file.Create(path.c_str(), true));
+        WriteBuffer buffer;
+        ASSERT_TRUE(buffer.Allocate());
+        buffer.Restart();
+        const std::vector<unsigned char> data = PatternBytes(k.data, 3);
+        g_tail.assign(KS_IMG_TAIL_SIZE, 0xA5);
+        g_tailAt = k.data;
+        g_events.clear();
+        KSWin32PosixCalls calls = KSWin32RealPosixCalls();
+        calls.Write = &TailWatchingWrite;
+        calls.Sync = &RecordingSync;
+        {
+            KSWin32ScopedPosixCalls seam(calls);
+            ASSERT_EQ(0u, buffer.Append(file, 0, data.data(), k.data));
+            ASSERT_EQ(0u, buffer.Append(file, k.data, g_tail.data(), KS_IMG_TAIL_SIZE));
+            ASSERT_EQ(0u, buffer.Finish(file, path.c_str(), KS_IMG_TAIL_SIZE));
+        }
+        EXPECT_EQ(k.events, g_events);
+        std::vector<unsigned char> whole = data;
+        whole.insert(whole.end(), g_tail.begin(), g_tail.end());
+        EXPECT_TRUE(whole == Inspect(path).bytes);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "CCheckProgressMgr.h"
 
 #include <cstring>
+#include <cwchar>
 
 CCheckProgressMgr::CCheckProgressMgr() : cancel_(false), tick_(0)
 {
@@ -42,6 +43,13 @@ void CCheckProgressMgr::SetItemPercent(uint32_t itemPercent)
 {
     std::lock_guard<std::mutex> hold(lock_);
     record_.ItemPercent = itemPercent;
+}
+
+void CCheckProgressMgr::SetText(const wchar_t* text)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::wcsncpy(record_.Text, text, KS_PROGRESS_TEXT_CHARS - 1);
+    record_.Text[KS_PROGRESS_TEXT_CHARS - 1] = 0;
 }
 
 void CCheckProgressMgr::Finish(unsigned long result, std::atomic<bool>* busy)

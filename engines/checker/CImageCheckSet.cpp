@@ -124,6 +124,9 @@ unsigned long CImageCheck::LoadSet(const wchar_t* path)
     container_->CloseCofran();
     if (rc != 0)
         return rc;
+    unfinishedFile_.clear();
+    if (!versions.empty() && !ImagePathRules::OnDisc(last))
+        FindUnfinishedFile(last, versions.back().FirstFile + versions.back().FileCount - 1);
     fileInfo_ = info;
     versions_.swap(versions);
     names_.swap(names);
@@ -151,6 +154,20 @@ unsigned long CImageCheck::ListFilesFrom(const wchar_t* path, const GUID* setId,
     }
     out.resize(count < out.size() ? count : out.size());
     return 0;
+}
+
+void CImageCheck::FindUnfinishedFile(const wchar_t* last, uint32_t lastFile)
+{
+    const GUID fromHead = {};
+    std::vector<_KS_IMG> unfinished;
+    if (ListFilesFrom(last, &fromHead, unfinished, KS_SEARCH_UNFINISHED) != 0)
+        return;
+    uint32_t newest = lastFile;
+    for (const _KS_IMG& file : unfinished)
+        if (file.FileNumber > newest) {
+            newest = file.FileNumber;
+            unfinishedFile_ = file.Path;
+        }
 }
 
 unsigned long CImageCheck::RebuildFileList()

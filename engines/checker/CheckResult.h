@@ -24,6 +24,7 @@ enum : unsigned long {
     KIND_FILE_NOT_IN_SET = 0x054,
     KIND_CANCELLED = 0x059,
     KIND_VERSION_FILE_MISSING = 0x067,
+    KIND_VERSION_UNFINISHED = 0x06A,
     KIND_READ_FAILED = 0x106,
     KIND_BITMAP_MISMATCH = 0x60B,
     KIND_UNSPECIFIED = 0xFFF,
@@ -91,6 +92,9 @@ constexpr unsigned long BitmapNoMemory = Make(0x4BF, KIND_NO_MEMORY);
 constexpr unsigned long BitmapMismatch = Make(0x4CF, KIND_BITMAP_MISMATCH);
 constexpr unsigned long BitmapLastByteMismatch = Make(0x4DA, KIND_BITMAP_MISMATCH);
 constexpr unsigned long NoFileSystemReader = Make(0x550, KIND_WRONG_OBJECT);
+// The checked version is whole, but a newer one was never finished: a backup was
+// cut off while writing the file the progress text names.
+constexpr unsigned long NewerVersionUnfinished = Make(0x560, KIND_VERSION_UNFINISHED);
 
 // The image device's read callback for the file-system readers.
 constexpr unsigned long DeviceReadNullArgument = Make(0x091, KIND_BAD_ARGUMENT);

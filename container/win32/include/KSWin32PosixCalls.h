@@ -24,6 +24,9 @@ struct KSWin32PosixCalls {
     // (getrandom(2)): fixed by tests that compare whole image files.
     time_t (*Time)(time_t* out);
     ssize_t (*GetRandom)(void* buffer, size_t size, unsigned int flags);
+    // FlushFileBuffers (fsync(2)): tests see when written data are made to reach
+    // the disk, in order with the writes.
+    int (*Sync)(int fd);
 };
 
 // The real calls.

@@ -153,6 +153,22 @@ BOOL TruncateDescriptor(int fd)
     return TRUE;
 }
 
+BOOL FlushDescriptor(int fd)
+{
+    if (fd < 0) {
+        FailWithErrno(EBADF);
+        return FALSE;
+    }
+    // Data and size both: a file whose end was just cut must keep that end too.
+    while (CallSync(fd) == -1) {
+        if (errno == EINTR)
+            continue;
+        FailWithErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL DescriptorSize(int fd, PLARGE_INTEGER size)
 {
     if (!size) {

@@ -15,6 +15,7 @@ ssize_t RealWrite(int fd, const void* data, size_t size) { return ::write(fd, da
 int RealSetStatusFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
 time_t RealTime(time_t* out) { return ::time(out); }
 ssize_t RealGetRandom(void* buffer, size_t size, unsigned int flags) { return ::getrandom(buffer, size, flags); }
+int RealSync(int fd) { return ::fsync(fd); }
 
 // Members swap one by one; I/O on other threads sees either the old or the new call.
 std::atomic<decltype(KSWin32PosixCalls::Open)> openCall{&RealOpen};
@@ -23,6 +24,7 @@ std::atomic<decltype(KSWin32PosixCalls::Write)> writeCall{&RealWrite};
 std::atomic<decltype(KSWin32PosixCalls::SetStatusFlags)> setStatusFlagsCall{&RealSetStatusFlags};
 std::atomic<decltype(KSWin32PosixCalls::Time)> timeCall{&RealTime};
 std::atomic<decltype(KSWin32PosixCalls::GetRandom)> getRandomCall{&RealGetRandom};
+std::atomic<decltype(KSWin32PosixCalls::Sync)> syncCall{&RealSync};
 
 template <typename Function>
 Function OrReal(Function call, Function real)
@@ -34,13 +36,13 @@ Function OrReal(Function call, Function real)
 
 KSWin32PosixCalls KSWin32RealPosixCalls()
 {
-    return {&RealOpen, &RealRead, &RealWrite, &RealSetStatusFlags, &RealTime, &RealGetRandom};
+    return {&RealOpen, &RealRead, &RealWrite, &RealSetStatusFlags, &RealTime, &RealGetRandom, &RealSync};
 }
 
 KSWin32PosixCalls KSWin32CurrentPosixCalls()
 {
     return {openCall.load(),          readCall.load(), writeCall.load(), setStatusFlagsCall.load(),
-            timeCall.load(),          getRandomCall.load()};
+            timeCall.load(),          getRandomCall.load(), syncCall.load()};
 }
 
 KSWin32PosixCalls KSWin32SetPosixCalls(const KSWin32PosixCalls& calls)
@@ -52,6 +54,7 @@ KSWin32PosixCalls KSWin32SetPosixCalls(const KSWin32PosixCalls& calls)
     previous.SetStatusFlags = setStatusFlagsCall.exchange(OrReal(calls.SetStatusFlags, &RealSetStatusFlags));
     previous.Time = timeCall.exchange(OrReal(calls.Time, &RealTime));
     previous.GetRandom = getRandomCall.exchange(OrReal(calls.GetRandom, &RealGetRandom));
+    previous.Sync = syncCall.exchange(OrReal(calls.Sync, &RealSync));
     return previous;
 }
 
@@ -75,5 +78,6 @@ ssize_t CallGetRandom(void* buffer, size_t size, unsigned int flags)
 {
     return getRandomCall.load(std::memory_order_relaxed)(buffer, size, flags);
 }
+int CallSync(int fd) { return syncCall.load(std::memory_order_relaxed)(fd); }
 
 } // namespace ks_win32

@@ -34,6 +34,8 @@ BOOL ReadDescriptor(int fd, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPE
 BOOL WriteDescriptor(int fd, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
 BOOL SeekDescriptor(int fd, LONGLONG distance, DWORD method, PLARGE_INTEGER newPosition);
 BOOL TruncateDescriptor(int fd);
+// Waits until the file's data and size have reached its disk (fsync).
+BOOL FlushDescriptor(int fd);
 BOOL DescriptorSize(int fd, PLARGE_INTEGER size);
 
 // Paths that begin with a drive letter ("X:", "X:\...", "\\?\X:\..."). The
@@ -54,5 +56,6 @@ ssize_t CallWrite(int fd, const void* data, size_t size);
 int CallSetStatusFlags(int fd, int flags);
 time_t CallTime(time_t* out);
 ssize_t CallGetRandom(void* buffer, size_t size, unsigned int flags);
+int CallSync(int fd);
 
 } // namespace ks_win32

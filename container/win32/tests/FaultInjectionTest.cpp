@@ -81,6 +81,43 @@ protected:
     const std::string payload_ = std::string(1000, 'p');
 };
 
+// FlushFileBuffers really waits for the disk (fsync) on the file's own descriptor,
+// and a flush the device refuses (EIO) fails with the device's error.
+std::atomic<int> syncedFd{-1};
+std::atomic<int> syncErrno{0};
+
+int WatchedSync(int fd)
+{
+    syncedFd = fd;
+    if (syncErrno != 0) {
+        errno = syncErrno;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+TEST(FlushFileBuffers, WaitsForTheDiskAndReportsItsFailure)
+{
+    TempFolder folder;
+    HANDLE file = CreateFileW(folder.WidePath("f").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    KSWin32PosixCalls calls = KSWin32RealPosixCalls();
+    calls.Sync = &WatchedSync;
+    KSWin32ScopedPosixCalls seam(calls);
+    syncErrno = 0;
+    syncedFd = -1;
+    EXPECT_TRUE(FlushFileBuffers(file));
+    EXPECT_GE(syncedFd.load(), 0) << "the file's descriptor was synced";
+    syncErrno = EIO;
+    SetLastError(0);
+    EXPECT_FALSE(FlushFileBuffers(file));
+    EXPECT_NE(0u, GetLastError());
+    syncErrno = 0;
+    CloseHandle(file);
+    EXPECT_FALSE(FlushFileBuffers(INVALID_HANDLE_VALUE));
+}
+
 } // namespace
 
 // The C library's error numbers reach callers as the Win32 numbers they compare.

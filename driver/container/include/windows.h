@@ -106,6 +106,12 @@ inline BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER*
 }
 
 inline BOOL SetEndOfFile(HANDLE file) { return zedisk::ZdSetEndOfFile(file); }
+// The driver's container only reads: it never finishes a file it wrote.
+inline BOOL FlushFileBuffers(HANDLE)
+{
+    zedisk::ZdSetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
 inline BOOL DeleteFileW(const wchar_t* path) { return zedisk::ZdDeleteFile(path); }
 inline DWORD GetLastError() { return zedisk::ZdGetLastError(); }
 inline void SetLastError(DWORD error) { zedisk::ZdSetLastError(error); }

@@ -90,6 +90,31 @@ TEST_F(PalmetSetTest, PlainSetArrivesWithTheWantedLetter)
     EXPECT_EQ(bus->Count(IOCTL_ZEDISK_UNPLUG), 0u);
 }
 
+// A version appended to the set and then cut short as a killed backup leaves its
+// file (a head, no tail): a mount through that file is a mount of the set's last
+// finished file.
+TEST_F(PalmetSetTest, AFileABackupNeverFinishedIsPassedOverForTheSetsLastFinishedFile)
+{
+    const MadeMountSet set = BackUpForMount("mount-unfinished", {BackupDisk::Get().fat16.index}, L"");
+    ASSERT_EQ(set.files.size(), 1u);
+    BackupRequest request;
+    request.imagePath = set.files.back();
+    request.partitions = {BackupDisk::Get().fat16.index};
+    request.setMode = 1;
+    ASSERT_EQ(0u, RunBackup(request).last.Result);
+    const std::string first(set.files.back().begin(), set.files.back().end());
+    const std::string folder = first.substr(0, first.rfind('/'));
+    const std::string unfinished = folder + "/set1.RVD";
+    ASSERT_EQ((std::vector<std::string>{"set.RVD", "set1.RVD"}), FilesIn(folder));
+    ASSERT_EQ(0, std::system(("truncate -s -" + std::to_string(KS_IMG_TAIL_SIZE) + " '" + unfinished + "'").c_str()));
+
+    auto bus = InstallBusDouble();
+    bus->onPlugin = [](const std::vector<uint8_t>& record) { InstallChildVolume('G', AsArray(record)); };
+    ASSERT_EQ(Mount(Wide(unfinished), set.volumes[0], 6, nullptr), 0u);
+    ASSERT_EQ(bus->Count(IOCTL_ZEDISK_PLUGIN), 1u);
+    EXPECT_EQ(RecordPath(bus->requests[0].input), set.files.back());
+}
+
 TEST_F(PalmetSetTest, ASplitSetNamesTheFileHoldingTheVolume)
 {
     const uint32_t fat32 = BackupDisk::Get().fat32.index;

@@ -16,6 +16,7 @@
 #include "IKSCheck.h"
 #include "KSImageFormat.h"
 #include "KSResult.h"
+#include "NewestVersionCheck.h"
 #include "RestoreFixture.h"
 #include "SetDamage.h"
 
@@ -43,54 +44,13 @@ void CopiedSetDamageData(const std::string& file)
     ASSERT_TRUE(FlipByte(file, tail.DataStart + tail.DataLength / 2, 0xFF));
 }
 
-// A disc or file prompt that nobody should see: every file the run needs is there.
-unsigned long CopiedSetRefusePrompt(void* context, unsigned long, void*)
+// The checker's result for the set's newest version; versions: how many it lists.
+unsigned long CopiedSetCheck(const std::wstring& path, unsigned long* versions = nullptr, int* prompts = nullptr)
 {
-    ++*static_cast<int*>(context);
-    return KS_RESULT(KS_MODULE_CONSOLE, 0x607);
-}
-
-// A whole check of every volume of the set's newest version, as the command executor
-// drives the checker; the run's result. versions: how many the set lists.
-unsigned long CopiedSetCheck(std::wstring path, unsigned long* versions = nullptr, int* prompts = nullptr)
-{
-    void* object = nullptr;
-    EXPECT_EQ(0u, KSCreateObjectCheck(0, 7, &object));
-    IKSCheck* check = static_cast<IKSCheck*>(object);
-    unsigned long rc = check->IsPwdProtect(&path[0]) == 0 ? 0 : ~0ul;
-    int count = 0;
-    if (rc == 0)
-        rc = check->GetImageVersions(nullptr, 0, &count, &path[0]);
-    std::vector<_KS_VERSION> list(count > 0 ? static_cast<size_t>(count) : 1);
-    if (rc == 0)
-        rc = check->GetImageVersions(list.data(), static_cast<unsigned long>(list.size()), &count, &path[0]);
+    const NewestVersionCheck checked = CheckNewestVersion(path, prompts);
     if (versions != nullptr)
-        *versions = static_cast<unsigned long>(count);
-    _KS_VERSION version = list[list.size() - 1];
-    int volumes = 0;
-    if (rc == 0)
-        rc = check->GetImgVolumes(nullptr, 0, &volumes, &version);
-    std::vector<_KS_VOLUME> records(volumes > 0 ? static_cast<size_t>(volumes) : 1);
-    if (rc == 0)
-        rc = check->GetImgVolumes(records.data(), static_cast<unsigned long>(records.size()), &volumes, &version);
-    if (rc == 0)
-        rc = check->SetImgInfo(&version, &path[0]);
-    for (int i = 0; rc == 0 && i < volumes; ++i)
-        rc = check->AddCheck(&records[static_cast<size_t>(i)]);
-    if (rc == 0 && prompts != nullptr)
-        rc = check->SetPromptCall(CopiedSetRefusePrompt, prompts);
-    if (rc == 0)
-        rc = check->Execute();
-    if (rc == 0) {
-        _KS_PROGRESS_INFO record;
-        do {
-            usleep(5000);
-            check->GetCheckProgress(&record);
-        } while (record.State != KS_CHECK_STATE_FINISH && record.State != KS_CHECK_STATE_USER_CANCEL);
-        rc = record.Result;
-    }
-    check->Release();
-    return rc;
+        *versions = checked.versions;
+    return checked.result;
 }
 
 // The restore engine's listing through path: the versions, and the newest one's volumes.

@@ -1,8 +1,7 @@
 // FlushFileBuffers: a file's data reach its disk; a device of this layer writes through.
 #include "FileObjects.h"
 #include "HandleTable.h"
-
-#include <unistd.h>
+#include "Win32Layer.h"
 
 using namespace ks_platform;
 
@@ -13,12 +12,7 @@ extern "C" BOOL WINAPI FlushFileBuffers(HANDLE handle)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (object->Kind() == ObjectKind::File) {
-        const int fd = static_cast<FileObject*>(object.get())->fd.load();
-        if (fd < 0 || ::fsync(fd) != 0) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-    }
+    if (object->Kind() == ObjectKind::File)
+        return ks_win32::FlushDescriptor(static_cast<FileObject*>(object.get())->fd.load());
     return TRUE;
 }

@@ -35,6 +35,7 @@
 #include "GuiTest.h"
 #include "GuiWait.h"
 #include "ITasque.h"
+#include "KilledBackup.h"
 #include "KSResult.h"
 #include "KSVolume.h"
 #include "LauncherWalkSteps.h"
@@ -247,6 +248,16 @@ int PixelsNotRedrawn()
     return differing;
 }
 
+// The volume the walk restored into the target's partition holding sector start,
+// cut out to folder + "/restored.vol"; empty when no partition holds it.
+std::string RestoredVolumeAt(const std::string& target, uint64_t start, const std::string& folder)
+{
+    for (const TableRow& row : TableOf(target))
+        if (row.start <= start && start < row.start + row.size)
+            return CutSectors(target, row.start, row.size, folder + "/restored.vol");
+    return "";
+}
+
 } // namespace
 
 // A protected set: the wrong password typed and confirmed with Return brings one
@@ -457,13 +468,61 @@ TEST_F(RestoreLauncherSetWalk, ASetOfTwoVersionsRestoresTheVersionTheWizardOffer
     const std::string stuck = RunSteps(std::move(steps), fixture.fat32.start, title, text);
     ASSERT_EQ("", stuck);
     EXPECT_EQ("Succeed", title) << text;
-    const std::vector<TableRow> after = TableOf(target);
-    const TableRow* made = nullptr;
-    for (const TableRow& row : after)
-        if (row.start <= fixture.fat32.start && fixture.fat32.start < row.start + row.size)
-            made = &row;
-    ASSERT_NE(nullptr, made) << CommandOutput("sfdisk --dump '" + target + "'");
-    const std::string restored = CutSectors(target, made->start, made->size, folder + "/restored.vol");
+    const std::string restored = RestoredVolumeAt(target, fixture.fat32.start, folder);
+    ASSERT_NE("", restored) << CommandOutput("sfdisk --dump '" + target + "'");
+    ExpectSameFatFiles(restored, older);
+    EXPECT_EQ("", CommandOutput("mdir -b -i '" + restored + "' ::/NEWER.TXT 2>/dev/null")) << "the newer file is absent";
+}
+
+// A set whose newest file is unfinished: version 0 of the FAT32 volume, then the
+// volume changed and a second version appended by the backup tool, killed with
+// SIGKILL when 2 MiB of its file were written. Opened through that unfinished file,
+// the wizard is offered the one finished version and restores it: the restored
+// volume passes fsck.fat and holds the files of version 0.
+TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresItsFinishedVersion)
+{
+    const BackupDisk& fixture = BackupDisk::Get();
+    const std::string folder = MakeWorkFolder("restore-launcher-walk-unfinished");
+    const std::string source = folder + "/source.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + fixture.Path() + "' '" + source + "'").c_str()));
+    BackupToolRun backup{BACKUP_TOOL_FILE, source,
+                         {"--level", "0", "--all-sectors", folder + "/crashed.rvd",
+                          "0:" + std::to_string(fixture.fat32.index)}};
+    ASSERT_EQ(0, RunBackupToolToItsEnd(backup));
+    const std::string older = CutSectors(source, fixture.fat32.start, fixture.fat32.sectors, folder + "/older.vol");
+    const std::string volume = "'" + source + "@@" + std::to_string(fixture.fat32.start * 512) + "'";
+    ASSERT_EQ(0, std::system(("echo newer > '" + folder + "/newer.txt' && MTOOLS_SKIP_CHECK=1 mcopy -i " + volume +
+                              " '" + folder + "/newer.txt' ::/NEWER.TXT")
+                                 .c_str()));
+    backup.args.insert(backup.args.begin(), "--append");
+    ASSERT_TRUE(KillBackupToolAt(backup, STOP_AT_BYTES_FILE, "crashed1.RVD", 2u << 20));
+    const std::string unfinished = folder + "/crashed1.RVD";
+    ASSERT_EQ(std::to_string(2u << 20) + "\n", CommandOutput("stat -c %s '" + unfinished + "'"));
+    const std::string target = MakeRestoreTarget(folder);
+
+    CRestoreWizardDialog::SetCommandFactory(RecordingTheRealCommands);
+    std::string title, text;
+    std::vector<CloneGuiStep> steps = {
+        {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
+         [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), unfinished.c_str()); }},
+        {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+    };
+    const std::string stuck = RunSteps(std::move(steps), fixture.fat32.start, title, text);
+    CRestoreWizardDialog::SetCommandFactory(nullptr);
+    ASSERT_EQ("", stuck);
+    EXPECT_EQ("Succeed", title) << text;
+    ASSERT_EQ(1u, g_recordedQueue.size());
+    const std::vector<TasqueCall> listings = g_recordedQueue.back()->CallsOf(TasqueOp::RestoreGetImageVersions);
+    ASSERT_FALSE(listings.empty());
+    for (const TasqueCall& call : listings) {
+        EXPECT_EQ(0u, call.result) << std::hex << call.result;
+        EXPECT_LE(call.numbers.front(), 1u) << "one finished version to list";
+    }
+    g_recordedQueue.clear();
+
+    const std::string restored = RestoredVolumeAt(target, fixture.fat32.start, folder);
+    ASSERT_NE("", restored) << CommandOutput("sfdisk --dump '" + target + "'");
+    EXPECT_EQ(0, std::system(("fsck.fat -n '" + restored + "' >/dev/null 2>&1").c_str()));
     ExpectSameFatFiles(restored, older);
     EXPECT_EQ("", CommandOutput("mdir -b -i '" + restored + "' ::/NEWER.TXT 2>/dev/null")) << "the newer file is absent";
 }

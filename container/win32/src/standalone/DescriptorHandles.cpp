@@ -47,6 +47,8 @@ extern "C" BOOL WINAPI SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLA
 
 extern "C" BOOL WINAPI SetEndOfFile(HANDLE file) { return TruncateDescriptor(HandleToDescriptor(file)); }
 
+extern "C" BOOL WINAPI FlushFileBuffers(HANDLE file) { return FlushDescriptor(HandleToDescriptor(file)); }
+
 extern "C" BOOL WINAPI GetFileSizeEx(HANDLE file, PLARGE_INTEGER size)
 {
     return DescriptorSize(HandleToDescriptor(file), size);

@@ -1,0 +1,223 @@
+// A backup killed while it appends a version: the backup tool, run as a child process
+// over a copy of the fixture disk, is stopped at a chosen byte of its new file and
+// killed there with SIGKILL. The set's finished version stays whole and is what the
+// restore engine lists and restores and the checker checks; the checker says which
+// newer file was never finished; the next append, and a new backup to the set's
+// path, write their file in the unfinished one's place. Restored volumes are judged
+// by fsck.fat and mtools.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BackupDisk.h"
+#include "BackupRunner.h"
+#include "CDiskMap.h"
+#include "CommandOutput.h"
+#include "IKSRestore.h"
+#include "KSImageFormat.h"
+#include "KSResult.h"
+#include "KilledBackup.h"
+#include "NewestVersionCheck.h"
+#include "PeerBitmap.h"
+#include "RestoreFixture.h"
+#include "SetDamage.h"
+
+namespace {
+
+constexpr unsigned long kNewerVersionUnfinished = 0x06A; // the checker's kind
+
+std::string CrashFileBytes(const std::string& path) { return CommandOutput("sha256sum < '" + path + "'"); }
+
+off_t CrashFileSize(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// The versions the restore engine lists through path (0 with the listing's failure).
+unsigned long CrashListedVersions(const std::string& path, unsigned long* result)
+{
+    void* object = nullptr;
+    EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
+    RestoreEngine engine(static_cast<IKSRestore*>(object));
+    std::wstring wide = Wide(path);
+    unsigned long count = 0;
+    *result = engine->GetImageVersions(nullptr, 0, &count, &wide[0]);
+    return *result == 0 ? count : 0;
+}
+
+// Restores the newest version the engine lists through path onto the FAT16 partition
+// of a fresh target disk (in a folder beside the set's) and judges it against the
+// volume as it was when backed up.
+void CrashExpectRestoredAs(const std::string& path, const std::string& volumeThen)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = path.substr(0, path.rfind('/')) + "-restored";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
+    const std::string target = MakeTargetDisk(folder);
+    void* object = nullptr;
+    ASSERT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
+    RestoreEngine engine(static_cast<IKSRestore*>(object));
+    const RestoreOutcome outcome = RunRestore(engine.get(), Wide(path), {disk.fat16});
+    ASSERT_EQ(0u, outcome.last.Result) << std::hex << outcome.last.Result;
+    const std::string restored = folder + "/restored.vol";
+    ASSERT_FALSE(ExtractPartition(target, disk.fat16.start, disk.fat16.sectors, restored).empty());
+    ExpectSameFat(restored, volumeThen, folder);
+    EXPECT_EQ(CrashFileBytes(restored), CrashFileBytes(volumeThen)) << "sector for sector";
+}
+
+class CrashedAppend : public ::testing::Test {
+protected:
+    // A copy of the fixture disk whose FAT16 volume is backed up as version 0
+    // ("VER.RVD", every sector, uncompressed: a file of about 16 MiB written in two
+    // 8 MiB pieces and a last one), then changed: a new file on it, which the
+    // appended version would hold.
+    static void SetUpTestSuite()
+    {
+        const BackupDisk& disk = BackupDisk::Get();
+        folder_ = new std::string(MakeWorkFolder("crashed-append"));
+        const std::string source = *folder_ + "/source.img";
+        ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk.Path() + "' '" + source + "'").c_str()));
+        ASSERT_EQ(0, std::system(("mkdir -p '" + *folder_ + "/set'").c_str()));
+        run_ = new BackupToolRun{BACKUP_TOOL_FILE, source,
+                                 {"--level", "0", "--all-sectors", *folder_ + "/set/VER.RVD",
+                                  "0:" + std::to_string(disk.fat16.index)}};
+        ASSERT_EQ(0, RunBackupToolToItsEnd(*run_));
+        ASSERT_FALSE(ExtractPartition(source, disk.fat16.start, disk.fat16.sectors, *folder_ + "/version0.vol").empty());
+        const std::string volume = "'" + source + "@@" + std::to_string(disk.fat16.start * 512) + "'";
+        ASSERT_EQ(0, std::system(("head -c 300000 /dev/urandom > '" + *folder_ + "/new.bin' && MTOOLS_SKIP_CHECK=1 mcopy -i " +
+                                  volume + " '" + *folder_ + "/new.bin' ::/NEWER.BIN")
+                                     .c_str()));
+        ASSERT_FALSE(ExtractPartition(source, disk.fat16.start, disk.fat16.sectors, *folder_ + "/version1.vol").empty());
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        delete run_;
+        folder_ = nullptr;
+        run_ = nullptr;
+    }
+
+    // The set of version 0 copied into a folder of the case's own; the copy's first file.
+    static std::string FreshSet(const std::string& name)
+    {
+        const std::string folder = *folder_ + "/" + name;
+        EXPECT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "' && cp '" + *folder_ +
+                                  "/set/VER.RVD' '" + folder + "/'")
+                                     .c_str()));
+        return folder + "/VER.RVD";
+    }
+
+    // The backup tool's run through the set at path: appending (setMode 1) or as a new
+    // backup to the path (0).
+    static BackupToolRun Through(const std::string& path, int setMode)
+    {
+        BackupToolRun run = *run_;
+        run.args[3] = path;
+        if (setMode == 1)
+            run.args.insert(run.args.begin(), "--append");
+        return run;
+    }
+
+    static std::string* folder_;
+    static BackupToolRun* run_;
+};
+
+std::string* CrashedAppend::folder_ = nullptr;
+BackupToolRun* CrashedAppend::run_ = nullptr;
+
+// The append killed at a tenth, half and nine tenths of the new file's bytes, and
+// between its writes (after the first and after the second 8 MiB piece).
+TEST_F(CrashedAppend, EveryFinishedVersionIsListedRestoredAndCheckedAndTheNextAppendReplacesTheUnfinishedFile)
+{
+    const off_t whole = CrashFileSize(*folder_ + "/set/VER.RVD");
+    ASSERT_GT(whole, 16 << 20) << "the new file would be written in more than two pieces";
+    const struct {
+        const char* when;
+        uint64_t at;
+    } cases[] = {
+        {"a tenth", static_cast<uint64_t>(whole / 10)},
+        {"half", static_cast<uint64_t>(whole / 2)},
+        {"nine tenths", static_cast<uint64_t>(whole / 10 * 9)},
+        {"between the first two writes", 8u << 20},
+        {"between the second and the last write", 16u << 20},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.when);
+        const std::string first = FreshSet("case" + std::to_string(n++));
+        const std::string folder = first.substr(0, first.rfind('/'));
+        const std::string newFile = folder + "/VER1.RVD";
+        const std::string before = CrashFileBytes(first);
+        ASSERT_TRUE(KillBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", k.at));
+        ASSERT_EQ(static_cast<off_t>(k.at), CrashFileSize(newFile)) << "killed at the chosen byte";
+        EXPECT_EQ(before, CrashFileBytes(first)) << "the finished file is as it was";
+
+        // Listed through either file, the set is its finished version.
+        for (const std::string& asked : {first, newFile}) {
+            unsigned long result = ~0ul;
+            EXPECT_EQ(1u, CrashListedVersions(asked, &result)) << asked;
+            EXPECT_EQ(0u, result) << std::hex << result;
+        }
+        CrashExpectRestoredAs(newFile, *folder_ + "/version0.vol");
+        // The checker checks version 0 whole and names the newer file never finished.
+        const NewestVersionCheck checked = CheckNewestVersion(Wide(newFile));
+        EXPECT_EQ(1u, checked.versions);
+        EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CHECKER), KSResultModule(checked.result))
+            << std::hex << checked.result;
+        EXPECT_EQ(kNewerVersionUnfinished, KSResultKind(checked.result)) << std::hex << checked.result;
+        EXPECT_EQ(Wide(newFile), checked.text);
+
+        // The next append writes its file in the unfinished one's place.
+        ASSERT_EQ(0, RunBackupToolToItsEnd(Through(first, 1)));
+        EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
+        unsigned long result = ~0ul;
+        EXPECT_EQ(2u, CrashListedVersions(first, &result));
+        const NewestVersionCheck appended = CheckNewestVersion(Wide(first));
+        EXPECT_EQ(0u, appended.result) << std::hex << appended.result;
+        EXPECT_EQ(2u, appended.versions);
+        CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+    }
+}
+
+// The checker's word on the unfinished file comes only after the finished version
+// was checked whole: a damaged block of that version is what it reports.
+TEST_F(CrashedAppend, DamageInTheFinishedVersionIsReportedBeforeTheUnfinishedFile)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string first = FreshSet("damaged");
+    ASSERT_TRUE(KillBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", 4u << 20));
+    StoredPlace place;
+    ASSERT_TRUE(FindVolumeBlock(first, disk.fat16.start, false, place));
+    ASSERT_TRUE(FlipMiddleByte(first, place));
+    const unsigned long damage = FirstBlockFailure(first, disk.fat16.start);
+    ASSERT_EQ(0x00Cu, KSResultKind(damage)) << std::hex << damage;
+    const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
+    EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CONTAINER), KSResultModule(checked.result))
+        << std::hex << checked.result;
+    EXPECT_EQ(0x00Cu, KSResultKind(checked.result)) << std::hex << checked.result;
+}
+
+// A new backup to the set's path after a killed append: as over a finished set, the
+// set gains a version, whose file takes the unfinished file's place.
+TEST_F(CrashedAppend, ANewBackupToThePathAfterAKilledAppendReplacesTheUnfinishedFile)
+{
+    const std::string first = FreshSet("new-backup");
+    const std::string folder = first.substr(0, first.rfind('/'));
+    ASSERT_TRUE(KillBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", 12u << 20));
+    unsigned long result = ~0ul;
+    ASSERT_EQ(1u, CrashListedVersions(first, &result));
+
+    ASSERT_EQ(0, RunBackupToolToItsEnd(Through(first, 0)));
+    EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
+    EXPECT_EQ(2u, CrashListedVersions(first, &result));
+    EXPECT_EQ(0u, result) << std::hex << result;
+    EXPECT_EQ(0u, CheckNewestVersion(Wide(folder + "/VER1.RVD")).result);
+    CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+}
+
+} // namespace
