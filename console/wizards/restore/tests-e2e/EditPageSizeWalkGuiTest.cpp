@@ -31,6 +31,7 @@
 #include "GuiWait.h"
 #include "LauncherWalkSteps.h"
 #include "StripGeometry.h"
+#include "WidgetSearch.h"
 #include "WalkSupport.h"
 
 namespace {
@@ -308,6 +309,79 @@ TEST_F(EditPageSizeWalk, EveryWayOfChangingTheSizeRestoresTheSizeThePageShows)
                             CutSectors(BackupDisk::Get().Path(), source.start, source.sectors, folder + "/original.vol"));
         std::system(("rm -rf '" + folder + "'").c_str());
     }
+}
+
+// The demo's set of its first disk, onto a copy of that disk, as the demo offers it:
+// the disk keeps 7.00 MB free behind its NTFS partition, enough for the NTFS volume's
+// data, less than the smallest NTFS partition the edit page offers (7.84 MB). The
+// target page does not offer that space (grey, a click chooses nothing, Next stays
+// off) while the disk's 48 MB NTFS partition is offered; the wizard is left with
+// Cancel and the disk stays byte for byte as it was.
+TEST_F(EditPageSizeWalk, TheDemosSevenMegabyteSpaceIsNotOfferedToNtfs)
+{
+    constexpr uint64_t kSevenMBFirst = 182272; // to the disk's end at 196,607
+    constexpr uint64_t kDemoNtfsFirst = 83968;
+    const std::string disk = MakeFixtureImage("demo/demo-disk-0.sh", "demo-disk-0.img");
+    ASSERT_FALSE(disk.empty());
+    const std::string folder = MakeWorkFolder("edit-page-seven-mb");
+    // The demo's own set, made by the demo's script in a process of its own.
+    const std::string setFile = folder + "/sets/DEMO.RVD";
+    ASSERT_EQ(0, std::system(("bash '" RVD_FIXTURE_SCRIPTS "/demo/demo-set.sh' '" BACKUP_TOOL_FILE "' '" + disk +
+                              "' '" + setFile + "' >/dev/null 2>&1")
+                                 .c_str()));
+    const std::string target = folder + "/target.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk + "' '" + target + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
+    const std::string before = CommandOutput("sha256sum < '" + target + "'");
+    std::vector<CloneGuiStep> steps = StepsToTheModePage(setFile, kDemoNtfsFirst, kSevenMBFirst);
+    steps.resize(steps.size() - 2); // the target page is where this walk stays
+    bool spaceShown = false, spaceDisabled = false, spaceChosen = true, partitionDisabled = true, nextAfter = true;
+    steps.push_back(
+        {"target page",
+         [] {
+             if (!On(RESTORE_PAGE_TARGET_PARTITION) || !Found(TargetRow(1, kSevenMBFirst)))
+                 return false;
+             GtkTreePath* path = TargetRow(1, kDemoNtfsFirst);
+             const bool found = path != nullptr;
+             gtk_tree_path_free(path);
+             return found;
+         },
+         [&] {
+             gui_wait::Settle(100);
+             CDeviceList* list = TargetList();
+             GtkWidget* view = list->GetDeviceListWidget();
+             for (const auto& row : list->PartitionRows()) {
+                 __PARTITION_INFO_CMD record{};
+                 list->FindPartitionData(static_cast<uint64_t>(row.first), static_cast<uint8_t>(row.second), record);
+                 if (row.first != 1)
+                     continue;
+                 if (record.PartitionType == 0 && record.StartSector == kSevenMBFirst) {
+                     spaceShown = true;
+                     spaceDisabled = list->IsRowDisabled(row.first, row.second);
+                 } else if (record.StartSector == kDemoNtfsFirst) {
+                     partitionDisabled = list->IsRowDisabled(row.first, row.second);
+                 }
+             }
+             GtkTreePath* space = TargetRow(1, kSevenMBFirst);
+             ClickRow(view, space);
+             gui_wait::Settle(200);
+             spaceChosen = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
+                                                               space) != FALSE;
+             gtk_tree_path_free(space);
+             nextAfter = Sensitive(Next());
+             SaveArtifact(W()->GetDlg(), "edit-page-seven-mb-not-offered.png");
+             gui_events::Click(ButtonLabelled(W()->GetDlg(), "_Cancel"));
+         }});
+    CloneGuiDriver driver(std::move(steps), 60000);
+    COperationLauncher::Instance().StartRestore(window);
+    EXPECT_EQ("", driver.Stuck());
+    EXPECT_EQ(nullptr, W()) << "the wizard ended its own life";
+    EXPECT_TRUE(spaceShown) << "the 7 MB space is listed";
+    EXPECT_TRUE(spaceDisabled) << "the 7 MB space is offered to NTFS";
+    EXPECT_FALSE(spaceChosen) << "a click chose the 7 MB space";
+    EXPECT_FALSE(nextAfter) << "Next is on after the 7 MB space was clicked";
+    EXPECT_FALSE(partitionDisabled) << "the 48 MB NTFS partition is offered";
+    EXPECT_EQ(before, CommandOutput("sha256sum < '" + target + "'"));
 }
 
 } // namespace
