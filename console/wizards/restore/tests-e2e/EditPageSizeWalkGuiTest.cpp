@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "CMoveResizeDeviceBlock.h"
 #include "COperationLauncher.h"
 #include "CRestoreWizardDialog.h"
+#include "CScriptedTasque.h"
 #include "CSpinBtn.h"
 #include "ChannelFixture.h"
 #include "CloneGuiDriver.h"
@@ -29,6 +32,7 @@
 #include "FixtureImage.h"
 #include "GuiEvents.h"
 #include "GuiWait.h"
+#include "KSResult.h"
 #include "LauncherWalkSteps.h"
 #include "StripGeometry.h"
 #include "WidgetSearch.h"
@@ -309,6 +313,55 @@ TEST_F(EditPageSizeWalk, EveryWayOfChangingTheSizeRestoresTheSizeThePageShows)
                             CutSectors(BackupDisk::Get().Path(), source.start, source.sectors, folder + "/original.vol"));
         std::system(("rm -rf '" + folder + "'").c_str());
     }
+}
+
+// Real command objects, recorded: what each call handed back from the real engines.
+std::vector<std::unique_ptr<CScriptedTasque>> g_recorded;
+ITasque* RecordingRealCommands()
+{
+    g_recorded.push_back(std::make_unique<CScriptedTasque>(CreateTasqueObj()));
+    return g_recorded.back().get();
+}
+
+// The order of a refusal: the console queues the restore before it writes the target's
+// table, so an item the engine refuses never changes the table. Here the disk stays
+// present and writable, and the edit page asks for a partition larger than the volume
+// (the NTFS resizer's road) while the resizer's tools cannot be found: the engine
+// refuses the item when it is queued, the wizard says so, nothing runs, and the
+// target's table (sfdisk --dump) and every byte of it (sha256) are as they were. A
+// table written before the queueing call would show here as a new partition.
+TEST_F(EditPageSizeWalk, ARestoreTheEngineRefusesToQueueLeavesTheWritableTargetsTableAsItWas)
+{
+    const std::string disk = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
+    ASSERT_FALSE(disk.empty());
+    const std::string folder = MakeWorkFolder("edit-page-refused");
+    const std::string target = folder + "/target.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk + "' '" + target + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
+    ASSERT_EQ(0, access(target.c_str(), W_OK)) << "the target is writable";
+    const std::string tableBefore = CommandOutput("sfdisk --dump '" + target + "'");
+    const std::string hashBefore = CommandOutput("sha256sum < '" + target + "'");
+    const std::string noTools = folder + "/no-tools";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + noTools + "'").c_str()));
+    setenv("RVD_NTFS_TOOL_FOLDERS", noTools.c_str(), 1);
+    CRestoreWizardDialog::SetCommandFactory(RecordingRealCommands);
+    const WalkOutcome out = Run({"30 typed, then Tab", [] { TypeOver(kSize, "30"); Key(GDK_Tab); }, Change::Larger},
+                                100);
+    CRestoreWizardDialog::SetCommandFactory(nullptr);
+    unsetenv("RVD_NTFS_TOOL_FOLDERS");
+    EXPECT_EQ("", out.stuck);
+    EXPECT_EQ("Error", out.resultTitle) << out.resultText;
+    EXPECT_GT(out.shown.size, out.first.size + 1) << "a partition larger than the volume was asked for";
+    ASSERT_FALSE(g_recorded.empty());
+    const CScriptedTasque& commands = *g_recorded.back();
+    const std::vector<TasqueCall> queued = commands.CallsOf(TasqueOp::AddRestore);
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(5u, KSResultKind(queued.back().result)) << std::hex << queued.back().result
+                                                      << ": the resizer's own code, tool missing";
+    EXPECT_EQ(0u, commands.CountOf(TasqueOp::RestoreExecute)) << "nothing runs";
+    EXPECT_EQ(tableBefore, CommandOutput("sfdisk --dump '" + target + "'"));
+    EXPECT_EQ(hashBefore, CommandOutput("sha256sum < '" + target + "'")) << "the target is byte for byte as it was";
+    g_recorded.clear();
 }
 
 // The demo's set of its first disk, onto a copy of that disk, as the demo offers it:
