@@ -28,7 +28,8 @@ public:
     // stretch of 0 sectors or from sector 0: the whole disk).
     unsigned long RefuseImageDisk(const _KS_RESTORE_TARGET& target, uint64_t start, uint64_t sectors);
     // The chosen version is stored as changes to older ones: the copiers, which read
-    // one version, cannot restore it onto another size.
+    // one version, cannot restore it onto another size. Asked of the set's list of
+    // versions once it is open, of the chosen version record before.
     bool VersionBuiltOnOlderOnes() const;
 
 private:

@@ -39,6 +39,10 @@ unsigned long CVolumeRestorer::ReadSetBitmap(const _KS_VOLUME& source, uint32_t 
 
 bool CVolumeRestorer::VersionBuiltOnOlderOnes() const
 {
+    // Before the set is open (a disc not in the drive when the item is queued), the
+    // version record the caller chose says it.
+    if (versions_.empty())
+        return (version_.Flags & 0xC000) != 0;
     for (const _KS_VERSION& v : versions_)
         if (v.Index == version_.Index && (v.Flags & 0xC000) != 0)
             return true;

@@ -2,36 +2,26 @@
 // module's per-volume reader and handed with its used-cluster bitmap to the copier
 // of its file system, which fits the volume to the target partition (equal, larger
 // or smaller). A volume that does not fit fails before the partition is written.
-#include "CDriverDevice.h"
 #include "CLogWriter.h"
 #include "CVolumeRestorer.h"
 #include "KSResult.h"
+#include "LiveCloneSource.h"
 #include "LiveVolumeBitmap.h"
 #include "RestoreKinds.h"
 
 using namespace restore_kinds;
 
-unsigned long CVolumeRestorer::CloneByFileSystem(const _KS_RESTORE_TARGET& source, const _KS_RESTORE_TARGET& target)
+unsigned long CVolumeRestorer::CloneByFileSystem(const _KS_RESTORE_TARGET& sourcePartition,
+                                                  const _KS_RESTORE_TARGET& target)
 {
     CRestoreProgress& progress = engine_.Progress();
     progress.liveRefresh = 0;
-    const long index = engine_.Services().livePartitionIndex != nullptr
-                           ? engine_.Services().livePartitionIndex(source.DiskNumber, source.FirstSector)
-                           : -1;
-    if (index < 0) {
-        CLogWriter::Log("The clone's source partition is not found.");
-        return KS_RESULT(KS_MODULE_RESTORE, kNotFound);
-    }
-    // The reader needs the disk and the partition alone.
-    uint32_t item[19] = {};
-    item[16] = source.DiskNumber;
-    item[17] = static_cast<uint32_t>(index);
-    CDriverDevice device(item, engine_, 0);
-    if (device.Open() == 0)
-        return device.LastResult();
-    const _KS_VOLUME* volume = device.Volume();
-    if (volume == nullptr)
-        return KS_RESULT(KS_MODULE_RESTORE, kReadFailed);
+    CLiveCloneSource source(engine_, sourcePartition);
+    const unsigned long opened = source.Open();
+    if (opened != 0)
+        return opened;
+    CDriverDevice& device = source.Device();
+    const _KS_VOLUME* volume = &source.Volume();
     const unsigned fileSystem = volume->FileSystem;
     if (fileSystem != KS_FS_NTFS && fileSystem != KS_FS_FAT16 && fileSystem != KS_FS_FAT32)
         return KS_RESULT(KS_MODULE_RESTORE, KS_KIND_BAD_ARGUMENT);

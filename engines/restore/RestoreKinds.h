@@ -22,4 +22,6 @@ constexpr unsigned long kUserRefused = 0x607;
 constexpr unsigned long kVersionChain = 0x609;
 constexpr unsigned long kVolumeNotInFile = 0x60A;
 constexpr unsigned long kTransferBytes = 0x400000;
+// Bits 28..31 set on an outside copier's own result, as the run returns it.
+constexpr unsigned long kCopierResultMark = 0xF0000000;
 }

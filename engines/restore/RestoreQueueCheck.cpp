@@ -4,7 +4,10 @@
 #include "CRestore.h"
 #include "CVolumeRestorer.h"
 #include "FatLayout.h"
+#include "FatVolumeFit.h"
 #include "KSResult.h"
+#include "LiveCloneSource.h"
+#include "NtfsVolumeFit.h"
 #include "RestoreKinds.h"
 #include "RestoreRoad.h"
 
@@ -14,6 +17,13 @@ namespace {
 unsigned long Refused(unsigned long kind) { return KS_RESULT(KS_MODULE_RESTORE, kind); }
 
 bool IsFat16Or32(unsigned fileSystem) { return fileSystem == KS_FS_FAT16 || fileSystem == KS_FS_FAT32; }
+
+// An outside copier's "cannot run" as the run would return it.
+unsigned long CopierRefused(unsigned long (*canRun)())
+{
+    const unsigned long answer = canRun != nullptr ? canRun() : 0;
+    return answer == 0 ? 0 : answer | kCopierResultMark;
+}
 }
 
 unsigned long CRestoreQueueCheck::CheckDiskHolds(unsigned disk, uint64_t first, uint64_t sectors)
@@ -38,10 +48,14 @@ unsigned long CRestoreQueueCheck::CheckCopierLoads(unsigned fileSystem)
         loads = services.copyNtfs != nullptr;
     else if (IsFat16Or32(fileSystem))
         loads = services.openFatCopier != nullptr && services.openFatCopier() != nullptr;
-    if (loads)
-        return 0;
-    CLogWriter::Log("The copier of file system %u is missing.", fileSystem);
-    return Refused(kModuleMissing);
+    if (!loads) {
+        CLogWriter::Log("The copier of file system %u is missing.", fileSystem);
+        return Refused(kModuleMissing);
+    }
+    const unsigned long runs = fileSystem == KS_FS_NTFS ? CopierRefused(services.ntfsCopierCanRun) : 0;
+    if (runs != 0)
+        CLogWriter::Log("The NTFS copier cannot run here: %08lX.", runs);
+    return runs;
 }
 
 unsigned long CRestoreQueueCheck::CheckFatFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target,
@@ -55,8 +69,19 @@ unsigned long CRestoreQueueCheck::CheckFatFits(const _KS_VOLUME& source, const _
     return Refused(kNotBuilt);
 }
 
-unsigned long CRestoreQueueCheck::CheckVolumeFits(CVolumeRestorer& set, const _KS_VOLUME& source,
-                                                  const _KS_RESTORE_TARGET& target, uint32_t option)
+unsigned long CRestoreQueueCheck::CheckNtfsFits(const _KS_VOLUME& source, uint64_t targetSectors)
+{
+    const uint64_t smallest = SmallestNtfsVolumeSectors(source);
+    if (targetSectors >= smallest || targetSectors >= source.TotalSectors)
+        return 0;
+    CLogWriter::Log("The NTFS volume uses %llu sectors and shrinks onto %llu at least; the target has %llu.",
+                    static_cast<unsigned long long>(source.UsedSectors), static_cast<unsigned long long>(smallest),
+                    static_cast<unsigned long long>(targetSectors));
+    return Refused(kNotBuilt);
+}
+
+unsigned long CRestoreQueueCheck::CheckVolumeFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target,
+                                                  uint32_t option, bool builtOnOlderOnes)
 {
     switch (ChooseRestoreRoad(source, target, option)) {
     case RestoreRoad::kBadVolume:
@@ -69,7 +94,7 @@ unsigned long CRestoreQueueCheck::CheckVolumeFits(CVolumeRestorer& set, const _K
         return Refused(kNotBuilt);
     case RestoreRoad::kCopyNtfs:
     case RestoreRoad::kCopyFat: {
-        if (set.VersionBuiltOnOlderOnes()) {
+        if (builtOnOlderOnes) {
             CLogWriter::Log("A version built on older ones restores only onto a partition of its size.");
             return Refused(kNotBuilt);
         }
@@ -78,18 +103,12 @@ unsigned long CRestoreQueueCheck::CheckVolumeFits(CVolumeRestorer& set, const _K
             return loads;
         if (source.FileSystem != KS_FS_NTFS)
             return CheckFatFits(source, target, option);
-        // The shrunk copy keeps every sector in use, and the last sector holds the
-        // copy of the boot sector.
-        if (target.SectorCount <= source.UsedSectors) {
-            CLogWriter::Log("The NTFS volume uses %llu sectors; the target has %llu.",
-                            static_cast<unsigned long long>(source.UsedSectors),
-                            static_cast<unsigned long long>(target.SectorCount));
-            return Refused(kNotBuilt);
-        }
-        return 0;
+        return CheckNtfsFits(source, target.SectorCount);
     }
     case RestoreRoad::kGrowNtfs:
-        return engine_.Services().resizeNtfs != nullptr ? 0 : Refused(kModuleMissing);
+        if (engine_.Services().resizeNtfs == nullptr)
+            return Refused(kModuleMissing);
+        return CopierRefused(engine_.Services().ntfsResizerCanRun);
     default:
         return 0;
     }
@@ -103,15 +122,41 @@ unsigned long CRestoreQueueCheck::CheckRestore(const _KS_VOLUME& source, const _
         return result;
     CVolumeRestorer set(engine_, 0, false);
     // A set that does not open now (a disc not in the drive) is opened by the run,
-    // which can ask for it.
-    if (set.OpenSet() != 0)
-        return 0;
-    result = set.RefuseImageDisk(target, target.FirstSector, target.SectorCount);
-    if (KSResultKind(result) == kTargetHoldsImage)
-        return result;
+    // which can ask for it; where its files lie is known only then. Everything the
+    // volume record and the chosen version record say is checked all the same.
+    if (set.OpenSet() == 0) {
+        result = set.RefuseImageDisk(target, target.FirstSector, target.SectorCount);
+        if (KSResultKind(result) == kTargetHoldsImage)
+            return result;
+    }
     if (target.SectorCount == 0)
         return 0;
-    return CheckVolumeFits(set, source, target, option);
+    return CheckVolumeFits(source, target, option, set.VersionBuiltOnOlderOnes());
+}
+
+unsigned long CRestoreQueueCheck::CheckCloneByFileSystem(const _KS_RESTORE_TARGET& source,
+                                                         const _KS_RESTORE_TARGET& target)
+{
+    CLiveCloneSource live(engine_, source);
+    unsigned long result = live.Open();
+    if (result != 0)
+        return result;
+    const _KS_VOLUME& volume = live.Volume();
+    if (!IsFat16Or32(volume.FileSystem) && volume.FileSystem != KS_FS_NTFS)
+        return Refused(KS_KIND_BAD_ARGUMENT);
+    result = CheckCopierLoads(volume.FileSystem);
+    if (result != 0)
+        return result;
+    // The copier lays every volume out anew, whatever the target's size.
+    if (IsFat16Or32(volume.FileSystem)) {
+        if (PlanFatVolumeLayout(FatVolumeShapeOf(volume), target.SectorCount).fits)
+            return 0;
+        CLogWriter::Log("The FAT copier cannot lay the clone's volume of %llu sectors onto %llu.",
+                        static_cast<unsigned long long>(volume.TotalSectors),
+                        static_cast<unsigned long long>(target.SectorCount));
+        return Refused(kNotBuilt);
+    }
+    return CheckNtfsFits(volume, target.SectorCount);
 }
 
 unsigned long CRestoreQueueCheck::CheckDiskRestore(const _KS_RESTORE_TARGET& source, const _KS_RESTORE_TARGET& target,
@@ -132,6 +177,5 @@ unsigned long CRestoreQueueCheck::CheckDiskRestore(const _KS_RESTORE_TARGET& sou
         }
         return 0;
     }
-    // A clone by file system: the source record names the live volume's file system.
-    return CheckCopierLoads(source.FileSystem);
+    return CheckCloneByFileSystem(source, target);
 }

@@ -5,8 +5,9 @@
 // lies, the volume must fit the target, and the copier modules the item needs must
 // load. The run makes its own checks again: the disk may change in between.
 //
-// What cannot be read now (a set on a disc not in the drive, a file not where the set
-// lies) is left to the run, which can ask for it.
+// Where the set cannot be read now (a disc not in the drive), what the volume record
+// and the chosen version record say is checked all the same; where the set's files lie
+// is left to the run, which can ask for the disc.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +33,21 @@ public:
 private:
     // Kind 0x067 when the disk is unknown or ends before the stretch does.
     unsigned long CheckDiskHolds(unsigned disk, uint64_t first, uint64_t sectors);
-    unsigned long CheckVolumeFits(CVolumeRestorer& set, const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target,
-                                  uint32_t option);
-    // Kind 0x002 when the copier of that file system is missing.
+    // What the volume record says of the road onto the target; builtOnOlderOnes: the
+    // chosen version is stored as changes to older ones.
+    unsigned long CheckVolumeFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option,
+                                  bool builtOnOlderOnes);
+    // Kind 0x002 when the copier of that file system is missing; the NTFS copier's
+    // own code, marked as the run marks it, when it cannot run here.
     unsigned long CheckCopierLoads(unsigned fileSystem);
     // Kind 0x25B when the FAT copier's plan does not lay the volume onto the target's
     // length (the same plan the copier follows and the edit page offers sizes by).
     unsigned long CheckFatFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
+    // Kind 0x25B when an NTFS volume would shrink below what its resizer takes.
+    unsigned long CheckNtfsFits(const _KS_VOLUME& source, uint64_t targetSectors);
+    // A live partition copied by its file system: the volume record the reader gives
+    // asked as a restore's is, the copier laying out every volume anew.
+    unsigned long CheckCloneByFileSystem(const _KS_RESTORE_TARGET& source, const _KS_RESTORE_TARGET& target);
 
     CRestore& engine_;
 };

@@ -29,5 +29,7 @@ RestoreServices DefaultRestoreServices()
     services.copyNtfs = CopyNTFSVolume;
     services.openFatCopier = OpenBrasket;
     services.livePartitionIndex = LivePartitionIndex;
+    services.ntfsResizerCanRun = StrettaCanRun;
+    services.ntfsCopierCanRun = MirraneCanRun;
     return services;
 }

@@ -70,6 +70,11 @@ struct RestoreServices {
     // module's, where free stretches count too), found by its first sector; -1 when
     // the disk holds no partition starting there.
     long (*livePartitionIndex)(unsigned disk, uint64_t firstSector);
+    // Whether Stretta and Mirrane can run here (their tool is there and answers): 0, or
+    // the code they would return, having written nothing. Asked when an item that needs
+    // them is queued; null asks nothing.
+    unsigned long (*ntfsResizerCanRun)();
+    unsigned long (*ntfsCopierCanRun)();
 };
 
 // The services of a real run: the container, _beginthreadex, the Windows fix-ups,

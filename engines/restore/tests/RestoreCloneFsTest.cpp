@@ -1,7 +1,8 @@
 // Clones by file system: a live partition copied by the copier of its file system
 // onto a partition of the same, a larger or a smaller size. Each cloned volume passes
 // its checker and holds the same files; the source disks are never written; a target
-// too small for the data fails before it is written.
+// too small for the data, a file system without a copier and a source that is not
+// there are refused by the queueing call.
 //
 // The disk enumeration keeps the disk list it reads first in a process, so this
 // program names all its disks before anything enumerates them: the backup fixture
@@ -16,11 +17,9 @@
 #include "CDiskMap.h"
 #include "CommandOutput.h"
 #include "FixtureImage.h"
-#include "IBrasketModule.h"
 #include "ICensa.h"
 #include "IKSRestore.h"
 #include "KSResult.h"
-#include "Mirrane.h"
 #include "PeerBitmap.h"
 #include "RestoreFixture.h"
 
@@ -63,9 +62,14 @@ bool ClonePartitionIsBlank(const std::string& disk, uint64_t sectors)
                          std::to_string(sectors) + " status=none | tr -d '\\000' | wc -c") == "0\n";
 }
 
+struct CloneRun {
+    unsigned long queued = 0; // the queueing call's result: nothing runs when it refuses
+    _KS_PROGRESS_INFO record{};
+};
+
 // Clones the live partition onto the target partition by file system (option 0) and
 // waits for the end of the run.
-_KS_PROGRESS_INFO CloneOnto(unsigned sourceDisk, const FixturePartition& from, uint64_t sectors)
+CloneRun CloneOnto(unsigned sourceDisk, const FixturePartition& from, uint64_t sectors)
 {
     void* object = nullptr;
     EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
@@ -74,9 +78,11 @@ _KS_PROGRESS_INFO CloneOnto(unsigned sourceDisk, const FixturePartition& from, u
     source.DiskNumber = sourceDisk;
     _KS_RESTORE_TARGET target = TargetOf({kCloneTargetStart, sectors});
     target.DiskNumber = kCloneTargetDisk;
-    EXPECT_EQ(0u, engine->AddDiskRestore(&source, &target, 0));
-    _KS_PROGRESS_INFO record = ExecuteAndWait(engine.get());
-    return record;
+    CloneRun run;
+    run.queued = engine->AddDiskRestore(&source, &target, 0);
+    if (run.queued == 0)
+        run.record = ExecuteAndWait(engine.get());
+    return run;
 }
 
 TEST(RestoreCloneByFileSystem, LiveVolumesFitOntoPartitionsOfEverySizeOrFailBeforeTheWrite)
@@ -89,44 +95,43 @@ TEST(RestoreCloneByFileSystem, LiveVolumesFitOntoPartitionsOfEverySizeOrFailBefo
     const std::string sourcesBefore = Md5Of("cat '" + disks.fixture + "' '" + disks.largerFat + "'");
     const FixturePartition largerFat16{2048, 131072}, largerFat32{133120, 614400};
     const FixturePartition nowhere{disk.ntfs.start + 1000, disk.ntfs.sectors};
-    constexpr unsigned long kMarked = 0xF0000000u; // a copier's own refusal
     struct CloneCase {
         unsigned sourceDisk;
         const FixturePartition* source;
         const char* type;
         uint64_t sectors;
-        unsigned long result; // the run's whole result when a copier refuses
-        unsigned long kind;   // the run's result kind when the engine refuses; both 0: success
+        unsigned long refused; // the kind the queueing call refuses with; 0: cloned
     } cases[] = {
-        {0, &disk.ntfs, "7", 32768, 0, 0},                                // same size
-        {0, &disk.ntfs, "7", 98304, 0, 0},                                // larger
-        {0, &disk.ntfs, "7", 16000, 0, 0},                                // smaller, about 5.5 MiB used
-        {0, &disk.ntfs, "7", 4096, kMarked | MIRRANE_DOES_NOT_FIT, 0},    // too small for the data
-        {0, &disk.fat32, "c", 69632, 0, 0},                               // same size
-        {0, &disk.fat32, "c", 100000, 0, 0},                              // larger, its own clusters where libparted refuses
-        {0, &disk.fat16, "6", 32768, 0, 0},                               // same size
-        {0, &disk.fat16, "6", 70000, 0, 0},                               // larger, 2 sectors per cluster
-        {0, &disk.fat16, "6", 131072, 0, 0},                              // larger, 4 sectors per cluster
-        {0, &disk.fat16, "6", 50000, 0, 0},                               // larger, its own clusters where libparted refuses
-        {0, &disk.fat16, "6", 4096, kMarked | BRASKET_SIZE_REFUSED, 0},   // too small for the data
-        {1, &largerFat16, "6", 98304, 0, 0},                              // smaller
-        {1, &largerFat32, "c", 560000, 0, 0},                             // smaller
-        {0, &disk.fat12, "1", 8192, 0, KS_KIND_BAD_ARGUMENT},             // no copier for FAT12
-        {0, &nowhere, "7", 32768, 0, 0x067},                              // no partition starts there
+        {0, &disk.ntfs, "7", 32768, 0},                   // same size
+        {0, &disk.ntfs, "7", 98304, 0},                   // larger
+        {0, &disk.ntfs, "7", 16000, 0},                   // smaller, about 5.5 MiB used
+        {0, &disk.ntfs, "7", 4096, 0x25B},                // too small for the data
+        {0, &disk.fat32, "c", 69632, 0},                  // same size
+        {0, &disk.fat32, "c", 100000, 0},                 // larger, its own clusters where libparted refuses
+        {0, &disk.fat16, "6", 32768, 0},                  // same size
+        {0, &disk.fat16, "6", 70000, 0},                  // larger, 2 sectors per cluster
+        {0, &disk.fat16, "6", 131072, 0},                 // larger, 4 sectors per cluster
+        {0, &disk.fat16, "6", 50000, 0},                  // larger, its own clusters where libparted refuses
+        {0, &disk.fat16, "6", 4096, 0x25B},               // too small for the data
+        {1, &largerFat16, "6", 98304, 0},                 // smaller
+        {1, &largerFat32, "c", 560000, 0},                // smaller
+        {0, &disk.fat12, "1", 8192, KS_KIND_BAD_ARGUMENT}, // no copier for FAT12
+        {0, &nowhere, "7", 32768, 0x067},                 // no partition starts there
     };
     for (const CloneCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.sourceDisk) + ":" + std::to_string(c.source->start) + " onto " +
                      std::to_string(c.sectors));
         MakeCloneTarget(disks.target, c.sectors, c.type);
-        const _KS_PROGRESS_INFO record = CloneOnto(c.sourceDisk, *c.source, c.sectors);
-        if (c.result != 0 || c.kind != 0) {
-            if (c.result != 0)
-                EXPECT_EQ(record.Result, c.result) << std::hex << record.Result;
-            else
-                EXPECT_EQ(KSResultKind(record.Result), c.kind) << std::hex << record.Result;
+        const CloneRun run = CloneOnto(c.sourceDisk, *c.source, c.sectors);
+        if (c.refused != 0) {
+            // Refused when queued, so a caller never writes the target's table for it.
+            EXPECT_EQ(KSResultKind(run.queued), c.refused) << std::hex << run.queued;
+            EXPECT_EQ(KSResultModule(run.queued), KS_MODULE_RESTORE) << std::hex << run.queued;
             EXPECT_TRUE(ClonePartitionIsBlank(disks.target, c.sectors));
             continue;
         }
+        ASSERT_EQ(run.queued, 0u) << std::hex << run.queued;
+        const _KS_PROGRESS_INFO& record = run.record;
         ASSERT_EQ(record.Result, 0u) << std::hex << record.Result;
         EXPECT_EQ(record.OverallPercent, 100u);
         const std::string cloned = folder + "/cloned", original = folder + "/original";

@@ -41,6 +41,11 @@ bool CopyBootToLastSector(CScratchVolume& scratch, bool resized)
 }
 }
 
+extern "C" unsigned long MirraneCanRun()
+{
+    return MirraneFromStretta(StrettaCanRun());
+}
+
 extern "C" unsigned long CopyNTFSVolume(const KSPartitionPlace* target, const KSPartitionPlace* targetAgain,
                                         KS_OPERATE_CALLBACK callback, void* context, const KSVolumeSource* source)
 {
@@ -71,7 +76,9 @@ extern "C" unsigned long CopyNTFSVolume(const KSPartitionPlace* target, const KS
             return MIRRANE_WRITE_FAILED;
         result = MirraneFromStretta(StrettaRunNtfsResize(scratch.Path(), 0, progress));
     } else if (wanted < asIs) {
-        result = MirraneFromStretta(StrettaRunNtfsResize(scratch.Path(), (wanted - 1) * 512ull, progress));
+        // ntfsresize keeps the last sector of the size it is given for the boot
+        // sector's copy, where the partition keeps it too: the partition's own size.
+        result = MirraneFromStretta(StrettaRunNtfsResize(scratch.Path(), wanted * 512ull, progress));
         if (result == 0 && !scratch.Resize(wanted))
             result = MIRRANE_WRITE_FAILED;
     }

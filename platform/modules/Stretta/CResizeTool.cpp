@@ -19,9 +19,17 @@ constexpr int kPollMs = 100;
 
 std::string CResizeTool::Find(const std::string& name)
 {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "";
-    folders += ":/usr/sbin:/sbin";
+    // The seam where a test (or a recovery system that keeps its tools elsewhere)
+    // names the only folders to search.
+    const char* only = std::getenv(kToolFoldersVariable);
+    std::string folders;
+    if (only != nullptr) {
+        folders = only;
+    } else {
+        const char* path = std::getenv("PATH");
+        folders = path != nullptr ? path : "";
+        folders += ":/usr/sbin:/sbin";
+    }
     for (size_t at = 0; at <= folders.size();) {
         size_t end = folders.find(':', at);
         if (end == std::string::npos)
@@ -103,4 +111,14 @@ CResizeTool::Outcome CResizeTool::Run(const std::vector<std::string>& arguments,
     if (cancelled)
         return kCancelled;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kSucceeded : kFailed;
+}
+
+bool CResizeTool::Answers(const std::string& name)
+{
+    const std::string file = Find(name);
+    if (file.empty())
+        return false;
+    CCallBackOperate quiet(nullptr, nullptr);
+    CResizeTool run;
+    return run.Run({file, "--version"}, quiet) == kSucceeded;
 }

@@ -12,8 +12,12 @@ class CResizeTool {
 public:
     enum Outcome { kSucceeded, kFailed, kMissing, kCancelled };
 
-    // The tool's file: the first of PATH's folders, /usr/sbin and /sbin that holds it.
+    // The tool's file: the first of PATH's folders, /usr/sbin and /sbin that holds it;
+    // where the variable below is set, the first of its folders alone.
+    static constexpr const char* kToolFoldersVariable = "RVD_NTFS_TOOL_FOLDERS";
     static std::string Find(const std::string& name);
+    // Whether the tool is there and answers ("--version" ends with 0).
+    static bool Answers(const std::string& name);
     Outcome Run(const std::vector<std::string>& arguments, CCallBackOperate& progress);
     // What the tool printed (its last 4 KiB), for the log.
     const std::string& Output() const { return output_; }

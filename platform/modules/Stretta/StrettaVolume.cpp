@@ -27,6 +27,14 @@ unsigned long ClearCheckFlag(const std::string& path, CCallBackOperate& progress
 }
 }
 
+extern "C" unsigned long StrettaCanRun()
+{
+    // A resize runs ntfsresize, then ntfsfix to clear the mark it leaves.
+    if (CResizeTool::Answers("ntfsresize") && CResizeTool::Answers("ntfsfix"))
+        return 0;
+    return STRETTA_TOOL_MISSING;
+}
+
 unsigned long StrettaRunNtfsResize(const std::string& path, unsigned long long newBytes, CCallBackOperate& progress)
 {
     const std::string tool = CResizeTool::Find("ntfsresize");

@@ -70,9 +70,14 @@ void PlanClusterSize(TagRSPartitionInfo& planned, const _KS_PARTITION_INFO& p)
 std::vector<uint64_t> PlannedFloors(const CloneLayoutInput& in)
 {
     std::vector<uint64_t> floors;
-    for (const _KS_PARTITION_INFO& p : in.source.partitions)
-        if (p.PartitionType != 0)
-            floors.push_back((p.Flags & kCloneFlagKeepSize) != 0 ? 0 : CloneVolumeFloor(p));
+    for (const _KS_PARTITION_INFO& p : in.source.partitions) {
+        if (p.PartitionType == 0)
+            continue;
+        const uint64_t start = p.StartSector; // the record is packed: no reference into it
+        const auto live = in.liveFatShapes.find(start);
+        const FatVolumeShape* shape = live != in.liveFatShapes.end() ? &live->second : nullptr;
+        floors.push_back((p.Flags & kCloneFlagKeepSize) != 0 ? 0 : CloneVolumeFloor(p, shape));
+    }
     return floors;
 }
 

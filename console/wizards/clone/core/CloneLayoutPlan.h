@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "CloneDiskRecords.h"
+#include "FatVolumeFit.h"
 #include "RestoreInfo.h"
 #include "layout/TagRSPartitionInfo.h"
 #include "vessmar/AddPartitionParam.h"
@@ -25,6 +27,9 @@ struct CloneLayoutInput {
     // The target's geometry as its partition tables use it (IDiskGeometry).
     uint32_t targetTracksPerCylinder = 0;
     uint32_t targetSectorsPerTrack = 0;
+    // The source's FAT volumes as their boot sectors lay them out, by the partition's
+    // first sector; a FAT volume missing here is planned from a guessed boot area.
+    std::map<uint64_t, FatVolumeShape> liveFatShapes;
 };
 
 struct CloneLayoutPlan {

@@ -7,6 +7,7 @@
 #include "CDiskPanel.h"
 #include "CloneMessage.h"
 #include "CloneDiskRules.h"
+#include "CloneLiveFatShapes.h"
 #include "ClonePlanCheck.h"
 #include "ICloneWizard.h"
 #include "CloneServices.h"
@@ -34,6 +35,7 @@ CloneLayoutPlan PlanCloneThroughCommand(ITasque& command, unsigned char sourceDi
     in.sourceDisk = sourceDisk;
     in.targetDisk = targetDisk;
     in.source = ReadCloneDisk(command, sourceDisk);
+    in.liveFatShapes = ReadCloneLiveFatShapes(command, sourceDisk, in.source);
     std::memset(&in.target, 0, sizeof in.target);
     command.EnumGetDiskInfo(targetDisk, &in.target);
     in.sourceBad = command.IsBadDisk(sourceDisk, 0, 0) != 0;
@@ -80,6 +82,10 @@ CCloneTaskDescriptionPage::CCloneTaskDescriptionPage()
     gtk_box_pack_start(GTK_BOX(box), m_sourcePanel->GetDiskPanel(), FALSE, FALSE, 3);
     gtk_box_pack_start(GTK_BOX(box), PlainLabel("After cloning."), FALSE, FALSE, 2);
     gtk_box_pack_start(GTK_BOX(box), m_targetPanel->GetDiskPanel(), FALSE, FALSE, 3);
+    // Says why, in place of a plan the destination cannot hold; hidden otherwise.
+    m_refusal = PlainLabel(kCloneTargetTooSmallText);
+    gtk_widget_set_no_show_all(m_refusal, TRUE);
+    gtk_box_pack_start(GTK_BOX(box), m_refusal, FALSE, FALSE, 2);
     gtk_box_pack_start(GTK_BOX(box), NewLegendStrip(), FALSE, FALSE, 4);
     GtkWidget* next = gtk_label_new(nullptr);
     gtk_label_set_markup(GTK_LABEL(next), " To continue the hard disk clone, click the <b>Next</b> button.");
@@ -127,8 +133,18 @@ void CCloneTaskDescriptionPage::EditDiskRelayout()
     m_command->EnumGetDiskInfo(static_cast<unsigned long long>(target), &record);
     m_targetSectors = record.TotalSectors;
     m_targetCylinder = m_plan.targetCylinder;
-    m_targetPanel->InitOneVisualDiskPanel(static_cast<unsigned long long>(target), m_plan.layout, kPanelMargin,
-                                          kPanelWidth, static_cast<int>(m_targetCylinder), 0);
+    // A plan the destination cannot hold is never drawn: the destination is shown as it
+    // is, the page says why, and Next stays off.
+    const bool fits = ClonePlanFits(m_plan, m_targetSectors);
+    std::vector<TagRSPartitionInfo> shown = fits ? m_plan.layout : std::vector<TagRSPartitionInfo>();
+    m_targetPanel->InitOneVisualDiskPanel(static_cast<unsigned long long>(target), shown, kPanelMargin, kPanelWidth,
+                                          static_cast<int>(m_targetCylinder), 0);
+    if (fits)
+        gtk_widget_hide(m_refusal);
+    else
+        gtk_widget_show(m_refusal);
+    if (m_wizard != nullptr)
+        m_wizard->EnableNextBtn(fits ? 1 : 0);
     StoreClonePlan(m_plan);
 }
 

@@ -1,7 +1,8 @@
 // The clone wizard's third page: the source disk as it is and the destination as the
 // clone will make it. Entering it plans the destination's layout and fills the clone
-// task's lists; Next refuses a plan the destination cannot take, warns when the two
-// disks' geometries differ, and asks before the destination's data is given up.
+// task's lists. A plan the destination cannot take is not drawn: the page says why
+// and Next stays off (and refuses it all the same). Next warns when the two disks'
+// geometries differ, and asks before the destination's data is given up.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,8 @@ public:
     void EditDiskRelayout();
     const CloneLayoutPlan& Plan() const { return m_plan; }
     int LiveCommandObjects() const { return m_command != nullptr ? 1 : 0; }
+    // The text that stands in for a plan the destination cannot hold (visible then).
+    GtkWidget* RefusalLabel() const { return m_refusal; }
 
 private:
     std::unique_ptr<CDiskPanel> m_sourcePanel;
@@ -32,6 +35,7 @@ private:
     ITasque* m_command = nullptr;
     uint64_t m_targetCylinder = 0;
     uint64_t m_targetSectors = 0;
+    GtkWidget* m_refusal = nullptr;
     CloneLayoutPlan m_plan;
 };
 

@@ -496,7 +496,7 @@ TEST_F(CloneDiskGui, TooSmallDestinationsAreRefusedAndLeftAsTheyWere)
                          ClickDialogResponse(VisibleDialog(kCloneMessageTitle), DLG_RESULT_OK);
                      }});
     // The tight disk holds the data, but not the partitions that cannot shrink: the
-    // description page refuses its plan.
+    // description page draws no plan, says why, and keeps Next off.
     steps.push_back({"tight",
                      [] {
                          return VisibleDialog(kCloneMessageTitle) == nullptr && On(CLONE_PAGE_TARGET_SELECT) &&
@@ -505,15 +505,25 @@ TEST_F(CloneDiskGui, TooSmallDestinationsAreRefusedAndLeftAsTheyWere)
                      [] { ClickTreeRow(TargetList(), kTight); }});
     steps.push_back({"next", [] { return TargetSelected() == kTight && Sensitive(Next()); },
                      [] { gui_events::Click(Next()); }});
-    steps.push_back({"plan refused", [] { return On(CLONE_PAGE_TASK_DESCRIPTION); }, [] { gui_events::Click(Next()); }});
-    steps.push_back({"too small", [] { return VisibleDialog(kCloneMessageTitle) != nullptr; },
+    steps.push_back({"plan refused",
                      [] {
-                         EXPECT_EQ(MessageText(VisibleDialog(kCloneMessageTitle)), kCloneTargetTooSmallText);
-                         ClickDialogResponse(VisibleDialog(kCloneMessageTitle), DLG_RESULT_OK);
-                     }});
-    steps.push_back({"cancel", [] { return VisibleDialog(kCloneMessageTitle) == nullptr; },
+                         return On(CLONE_PAGE_TASK_DESCRIPTION) &&
+                                GTK_WIDGET_VISIBLE(static_cast<CCloneTaskDescriptionPage*>(
+                                                       W()->Page(CLONE_PAGE_TASK_DESCRIPTION))
+                                                       ->RefusalLabel());
+                     },
                      [] {
-                         EXPECT_TRUE(On(CLONE_PAGE_TASK_DESCRIPTION));
+                         gui_wait::Settle();
+                         auto* page = static_cast<CCloneTaskDescriptionPage*>(W()->Page(CLONE_PAGE_TASK_DESCRIPTION));
+                         EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(page->RefusalLabel())), kCloneTargetTooSmallText);
+                         const uint64_t tightSectors = std::stoull(Sh("stat -c %s '" + g_paths[kTight] + "'")) / 512;
+                         EXPECT_FALSE(ClonePlanFits(page->Plan(), tightSectors)) << "the plan the page did not draw";
+                         EXPECT_FALSE(Sensitive(Next()));
+                         SaveArtifact(W()->GetDlgWidget(), "clone-disk-tight-description.png");
+                         gui_events::Click(Next());
+                         gui_wait::Settle();
+                         EXPECT_TRUE(On(CLONE_PAGE_TASK_DESCRIPTION)) << "an insensitive Next goes nowhere";
+                         EXPECT_EQ(VisibleDialog(kCloneMessageTitle), nullptr);
                          gui_events::Click(W()->Footer().QuitWidget());
                      }});
     Launch(steps);

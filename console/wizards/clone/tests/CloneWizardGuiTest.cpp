@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CCloneDataBase.h"
+#include "CCloneTaskDescriptionPage.h"
 #include "CCloneWizard.h"
 #include "CMemoryVessmar.h"
 #include "CScriptedTasque.h"
@@ -479,15 +480,28 @@ TEST_F(CloneWizardGui, WithoutTheDeviceManagerTheErrorShowsAndCancelCloses)
 TEST_F(CloneWizardGui, APlanTheDestinationCannotHoldIsRefusedOnTheDescriptionPage)
 {
     // The destination page counts the FAT12 volume by its used sectors; the plan keeps
-    // its full size, which the 20,000-sector disk cannot hold.
+    // its full size, which the 20,000-sector disk cannot hold. The description page
+    // draws no plan, says why, and keeps Next off: nothing is asked, nothing written.
     disks.disks[0].partitions = {Part(FILE_SYSTEM_FAT12, 0x01, 63, 30000, 100, true, 63)};
     disks.disks[1].disk.TotalSectors = 20000;
     std::vector<CloneGuiStep> steps = ToProgress();
-    steps.pop_back(); // no question: the plan is refused first
-    steps.push_back(Box(kCloneMessageTitle, kCloneTargetTooSmallText, DLG_RESULT_OK));
-    steps.push_back({"still on the description page", [] { return VisibleDialog(kCloneMessageTitle) == nullptr; },
+    steps.pop_back(); // no question
+    steps.pop_back(); // and no Next to press on the description page
+    steps.push_back({"the page says why",
                      [] {
-                         EXPECT_TRUE(On(CLONE_PAGE_TASK_DESCRIPTION));
+                         return On(CLONE_PAGE_TASK_DESCRIPTION) &&
+                                GTK_WIDGET_VISIBLE(PageOf<CCloneTaskDescriptionPage>(CLONE_PAGE_TASK_DESCRIPTION)
+                                                       ->RefusalLabel());
+                     },
+                     [] {
+                         gui_wait::Settle();
+                         GtkWidget* why = PageOf<CCloneTaskDescriptionPage>(CLONE_PAGE_TASK_DESCRIPTION)->RefusalLabel();
+                         EXPECT_STREQ(kCloneTargetTooSmallText, gtk_label_get_text(GTK_LABEL(why)));
+                         EXPECT_FALSE(Sensitive(Next()));
+                         gui_events::Click(Next());
+                         gui_wait::Settle();
+                         EXPECT_TRUE(On(CLONE_PAGE_TASK_DESCRIPTION)) << "an insensitive Next goes nowhere";
+                         EXPECT_EQ(nullptr, VisibleDialog(kCloneMessageTitle));
                          gui_events::Click(Quit());
                      }});
     Run(steps);

@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr uint64_t kPageNtfsMinimum = 16065;
+// The smallest NTFS partition the page offers; the target partition page offers no
+// space below it either.
+constexpr uint64_t kPageNtfsMinimum = kNtfsMinSectors;
 const char* const kCaptions[3] = {"Free Space B_efore:", "Partition _Size:", "Free Space _After:"};
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "CTargetPartitionRules.h"
 
+#include <algorithm>
+
+#include "EditPartitionArithmetic.h"
 #include "MegaBytes.h"
 #include "PartitionRules.h"
 #include "vessmar/IDiskDeviceType.h"
@@ -77,8 +80,18 @@ bool CTargetPartitionRules::CompareSize(const TargetPartitionFacts& f)
     const int64_t total = static_cast<int64_t>(v.TotalSectors);
     if (f.imageOnCdromPath)
         return available >= total;
-    if (fs == FILE_SYSTEM_FAT16 || fs == FILE_SYSTEM_FAT32 || fs == FILE_SYSTEM_NTFS)
-        return f.sectorBySector ? available >= total : available >= need + need / 50;
+    if (fs == FILE_SYSTEM_FAT16 || fs == FILE_SYSTEM_FAT32 || fs == FILE_SYSTEM_NTFS) {
+        if (f.sectorBySector)
+            return available >= total;
+        // Never an NTFS space the edit page would have to plan below its own minimum:
+        // the volume at its own size, or at the fewest sectors the page offers it. (A
+        // FAT space is held to its variant's windows in Judge.)
+        const int64_t least =
+            fs != FILE_SYSTEM_NTFS ? 0
+                                   : static_cast<int64_t>(std::min<uint64_t>(
+                                         v.TotalSectors, EditPartitionArithmetic::MinimumSectors(v, kNtfsMinSectors)));
+        return available >= need + need / 50 && available >= least;
+    }
     return available >= need;
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "FatVolumeFit.h"
+#include "NtfsVolumeFit.h"
 
 #include "MegaBytes.h"
 #include "PartitionRules.h"
@@ -53,7 +54,7 @@ uint64_t MinimumSectors(const _KS_VOLUME& v, uint64_t ntfsMinimum)
         const uint64_t variant = v.FileSystem == KS_FS_FAT16 ? kFat16MinSectors : kFat32MinSectors;
         return std::max({variant, uint64_t(v.UsedSectors), SmallestFatVolumeSectors(FatVolumeShapeOf(v))});
     }
-    case KS_FS_NTFS: return std::max<uint64_t>(v.UsedSectors, ntfsMinimum);
+    case KS_FS_NTFS: return std::max(SmallestNtfsVolumeSectors(v), ntfsMinimum);
     default: return 0;
     }
 }

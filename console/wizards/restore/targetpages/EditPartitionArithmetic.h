@@ -35,7 +35,8 @@ bool IsLocked(const _KS_VOLUME& v);
 
 // The fewest sectors the page offers the volume: a FAT volume never fewer than its
 // variant's smallest size, its used sectors and the fewest its copier lays it onto
-// (FatVolumeFit); NTFS its used sectors and the page's NTFS minimum; 0 for others.
+// (FatVolumeFit); NTFS the fewest its resizer shrinks it onto (NtfsVolumeFit) and the
+// page's NTFS minimum; 0 for others.
 uint64_t MinimumSectors(const _KS_VOLUME& v, uint64_t ntfsMinimum);
 
 struct SizeLabels {

@@ -1,6 +1,7 @@
 #include "SourceVolumeFacts.h"
 
 #include "FatMetadataSize.h"
+#include "NtfsVolumeFit.h"
 #include "PartitionRules.h"
 #include "layout/PartitionSlot.h"
 
@@ -62,7 +63,8 @@ uint64_t PlannedMinimum(const _KS_VOLUME& v)
         if (KeepsSize(v))
             return v.TotalSectors;
         // A volume already smaller than that lives at its own size: it may keep it.
-        const uint64_t kindLeast = FatKindMinimum(v) < v.TotalSectors ? FatKindMinimum(v) : v.TotalSectors;
+        const uint64_t kindFloor = kind == FILE_SYSTEM_NTFS ? SmallestNtfsVolumeSectors(v) : FatKindMinimum(v);
+        const uint64_t kindLeast = kindFloor < v.TotalSectors ? kindFloor : v.TotalSectors;
         return UsedWithMargin(v) > kindLeast ? UsedWithMargin(v) : kindLeast;
     }
     // Nothing reads an unknown file system: all of it is written back.

@@ -30,8 +30,8 @@ bool KeepsSize(const _KS_VOLUME& v);
 uint64_t FatKindMinimum(const _KS_VOLUME& v);
 // The fewest sectors a partition of the plan may give this volume: the whole volume
 // where it keeps its size or cannot be read by file system, else its used sectors
-// and their margin, and for a FAT volume never below FatKindMinimum (or its own
-// size, where that is less), so the plan keeps its kind. Both the disk choice and the relayout count with it.
+// and their margin, and never below FatKindMinimum for a FAT volume, the fewest its
+// resizer shrinks it onto for NTFS (or its own size, where that is less). Both the disk choice and the relayout count with it.
 uint64_t PlannedMinimum(const _KS_VOLUME& v);
 // The source partition's extent on the disk it was backed up from.
 uint64_t ExtentFirst(const _KS_VOLUME& v);

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "CMoveResizeDeviceBlock.h"
 #include "COperationLauncher.h"
 #include "CRestoreWizardDialog.h"
+#include "CScriptedTasque.h"
 #include "CSpinBtn.h"
 #include "ChannelFixture.h"
 #include "CloneGuiDriver.h"
@@ -29,8 +32,10 @@
 #include "FixtureImage.h"
 #include "GuiEvents.h"
 #include "GuiWait.h"
+#include "KSResult.h"
 #include "LauncherWalkSteps.h"
 #include "StripGeometry.h"
+#include "WidgetSearch.h"
 #include "WalkSupport.h"
 
 namespace {
@@ -308,6 +313,128 @@ TEST_F(EditPageSizeWalk, EveryWayOfChangingTheSizeRestoresTheSizeThePageShows)
                             CutSectors(BackupDisk::Get().Path(), source.start, source.sectors, folder + "/original.vol"));
         std::system(("rm -rf '" + folder + "'").c_str());
     }
+}
+
+// Real command objects, recorded: what each call handed back from the real engines.
+std::vector<std::unique_ptr<CScriptedTasque>> g_recorded;
+ITasque* RecordingRealCommands()
+{
+    g_recorded.push_back(std::make_unique<CScriptedTasque>(CreateTasqueObj()));
+    return g_recorded.back().get();
+}
+
+// The order of a refusal: the console queues the restore before it writes the target's
+// table, so an item the engine refuses never changes the table. Here the disk stays
+// present and writable, and the edit page asks for a partition larger than the volume
+// (the NTFS resizer's road) while the resizer's tools cannot be found: the engine
+// refuses the item when it is queued, the wizard says so, nothing runs, and the
+// target's table (sfdisk --dump) and every byte of it (sha256) are as they were. A
+// table written before the queueing call would show here as a new partition.
+TEST_F(EditPageSizeWalk, ARestoreTheEngineRefusesToQueueLeavesTheWritableTargetsTableAsItWas)
+{
+    const std::string disk = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
+    ASSERT_FALSE(disk.empty());
+    const std::string folder = MakeWorkFolder("edit-page-refused");
+    const std::string target = folder + "/target.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk + "' '" + target + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
+    ASSERT_EQ(0, access(target.c_str(), W_OK)) << "the target is writable";
+    const std::string tableBefore = CommandOutput("sfdisk --dump '" + target + "'");
+    const std::string hashBefore = CommandOutput("sha256sum < '" + target + "'");
+    const std::string noTools = folder + "/no-tools";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + noTools + "'").c_str()));
+    setenv("RVD_NTFS_TOOL_FOLDERS", noTools.c_str(), 1);
+    CRestoreWizardDialog::SetCommandFactory(RecordingRealCommands);
+    const WalkOutcome out = Run({"30 typed, then Tab", [] { TypeOver(kSize, "30"); Key(GDK_Tab); }, Change::Larger},
+                                100);
+    CRestoreWizardDialog::SetCommandFactory(nullptr);
+    unsetenv("RVD_NTFS_TOOL_FOLDERS");
+    EXPECT_EQ("", out.stuck);
+    EXPECT_EQ("Error", out.resultTitle) << out.resultText;
+    EXPECT_GT(out.shown.size, out.first.size + 1) << "a partition larger than the volume was asked for";
+    ASSERT_FALSE(g_recorded.empty());
+    const CScriptedTasque& commands = *g_recorded.back();
+    const std::vector<TasqueCall> queued = commands.CallsOf(TasqueOp::AddRestore);
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(5u, KSResultKind(queued.back().result)) << std::hex << queued.back().result
+                                                      << ": the resizer's own code, tool missing";
+    EXPECT_EQ(0u, commands.CountOf(TasqueOp::RestoreExecute)) << "nothing runs";
+    EXPECT_EQ(tableBefore, CommandOutput("sfdisk --dump '" + target + "'"));
+    EXPECT_EQ(hashBefore, CommandOutput("sha256sum < '" + target + "'")) << "the target is byte for byte as it was";
+    g_recorded.clear();
+}
+
+// The demo's set of its first disk, onto a copy of that disk, as the demo offers it:
+// the disk keeps 7.00 MB free behind its NTFS partition, enough for the NTFS volume's
+// data, less than the smallest NTFS partition the edit page offers (7.84 MB). The
+// target page does not offer that space (grey, a click chooses nothing, Next stays
+// off) while the disk's 48 MB NTFS partition is offered; the wizard is left with
+// Cancel and the disk stays byte for byte as it was.
+TEST_F(EditPageSizeWalk, TheDemosSevenMegabyteSpaceIsNotOfferedToNtfs)
+{
+    constexpr uint64_t kSevenMBFirst = 182272; // to the disk's end at 196,607
+    constexpr uint64_t kDemoNtfsFirst = 83968;
+    const std::string disk = MakeFixtureImage("demo/demo-disk-0.sh", "demo-disk-0.img");
+    ASSERT_FALSE(disk.empty());
+    const std::string folder = MakeWorkFolder("edit-page-seven-mb");
+    // The demo's own set, made by the demo's script in a process of its own.
+    const std::string setFile = folder + "/sets/DEMO.RVD";
+    ASSERT_EQ(0, std::system(("bash '" RVD_FIXTURE_SCRIPTS "/demo/demo-set.sh' '" BACKUP_TOOL_FILE "' '" + disk +
+                              "' '" + setFile + "' >/dev/null 2>&1")
+                                 .c_str()));
+    const std::string target = folder + "/target.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk + "' '" + target + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
+    const std::string before = CommandOutput("sha256sum < '" + target + "'");
+    std::vector<CloneGuiStep> steps = StepsToTheModePage(setFile, kDemoNtfsFirst, kSevenMBFirst);
+    steps.resize(steps.size() - 2); // the target page is where this walk stays
+    bool spaceShown = false, spaceDisabled = false, spaceChosen = true, partitionDisabled = true, nextAfter = true;
+    steps.push_back(
+        {"target page",
+         [] {
+             if (!On(RESTORE_PAGE_TARGET_PARTITION) || !Found(TargetRow(1, kSevenMBFirst)))
+                 return false;
+             GtkTreePath* path = TargetRow(1, kDemoNtfsFirst);
+             const bool found = path != nullptr;
+             gtk_tree_path_free(path);
+             return found;
+         },
+         [&] {
+             gui_wait::Settle(100);
+             CDeviceList* list = TargetList();
+             GtkWidget* view = list->GetDeviceListWidget();
+             for (const auto& row : list->PartitionRows()) {
+                 __PARTITION_INFO_CMD record{};
+                 list->FindPartitionData(static_cast<uint64_t>(row.first), static_cast<uint8_t>(row.second), record);
+                 if (row.first != 1)
+                     continue;
+                 if (record.PartitionType == 0 && record.StartSector == kSevenMBFirst) {
+                     spaceShown = true;
+                     spaceDisabled = list->IsRowDisabled(row.first, row.second);
+                 } else if (record.StartSector == kDemoNtfsFirst) {
+                     partitionDisabled = list->IsRowDisabled(row.first, row.second);
+                 }
+             }
+             GtkTreePath* space = TargetRow(1, kSevenMBFirst);
+             ClickRow(view, space);
+             gui_wait::Settle(200);
+             spaceChosen = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
+                                                               space) != FALSE;
+             gtk_tree_path_free(space);
+             nextAfter = Sensitive(Next());
+             SaveArtifact(W()->GetDlg(), "edit-page-seven-mb-not-offered.png");
+             gui_events::Click(ButtonLabelled(W()->GetDlg(), "_Cancel"));
+         }});
+    CloneGuiDriver driver(std::move(steps), 60000);
+    COperationLauncher::Instance().StartRestore(window);
+    EXPECT_EQ("", driver.Stuck());
+    EXPECT_EQ(nullptr, W()) << "the wizard ended its own life";
+    EXPECT_TRUE(spaceShown) << "the 7 MB space is listed";
+    EXPECT_TRUE(spaceDisabled) << "the 7 MB space is offered to NTFS";
+    EXPECT_FALSE(spaceChosen) << "a click chose the 7 MB space";
+    EXPECT_FALSE(nextAfter) << "Next is on after the 7 MB space was clicked";
+    EXPECT_FALSE(partitionDisabled) << "the 48 MB NTFS partition is offered";
+    EXPECT_EQ(before, CommandOutput("sha256sum < '" + target + "'"));
 }
 
 } // namespace

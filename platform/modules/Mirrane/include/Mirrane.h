@@ -21,3 +21,8 @@ enum : unsigned long {
 // partition but its last sector, which holds the copy of the boot sector.
 extern "C" unsigned long CopyNTFSVolume(const KSPartitionPlace* target, const KSPartitionPlace* targetAgain,
                                         KS_OPERATE_CALLBACK callback, void* context, const KSVolumeSource* source);
+
+// Whether a copy can run here: 0 when the resizer it runs is there and answers, else
+// MIRRANE_TOOL_MISSING (what CopyNTFSVolume would return). The restore engine asks
+// before it takes an item that needs the copier.
+extern "C" unsigned long MirraneCanRun();

@@ -7,3 +7,8 @@ extern "C" unsigned long CopyNTFSVolume(const KSPartitionPlace*, const KSPartiti
 {
     return MIRRANE_TOOL_MISSING;
 }
+
+extern "C" unsigned long MirraneCanRun()
+{
+    return MIRRANE_TOOL_MISSING;
+}

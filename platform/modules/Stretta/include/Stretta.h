@@ -27,6 +27,11 @@ extern "C" unsigned long StrettaVolume(const KSPartitionPlace* target, long long
                                        long long sectorCount, long long sourceStart, KS_OPERATE_CALLBACK callback,
                                        void* context);
 
+// Whether a resize can run here: 0 when the tools it runs are there and answer, else
+// STRETTA_TOOL_MISSING (what StrettaVolume would return after writing nothing). The
+// restore engine asks before it takes an item that needs the resizer.
+extern "C" unsigned long StrettaCanRun();
+
 // Runs ntfsresize on path (a device node or a volume file): to newBytes, or to the
 // whole of path when newBytes is 0. Its progress goes to progress; a cancel kills it.
 // 0, STRETTA_TOOL_REFUSED, STRETTA_TOOL_MISSING or STRETTA_CANCELLED.

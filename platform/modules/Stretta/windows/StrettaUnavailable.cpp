@@ -8,3 +8,8 @@ extern "C" unsigned long StrettaVolume(const KSPartitionPlace*, long long, long 
 {
     return STRETTA_TOOL_MISSING;
 }
+
+extern "C" unsigned long StrettaCanRun()
+{
+    return STRETTA_TOOL_MISSING;
+}

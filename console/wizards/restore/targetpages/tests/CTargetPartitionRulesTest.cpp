@@ -43,6 +43,25 @@ TEST(TargetPartitionRules, NtfsNeedsItsUsedSectorsAndTwoPercent)
     EXPECT_FALSE(CTargetPartitionRules::CompareSize(sbs));
 }
 
+// A space that holds the data but is below the smallest NTFS partition the edit page
+// offers (the demo's 7 MB space) is not offered: the page would have to plan a size
+// below its own minimum. A volume already smaller than that may keep its size.
+TEST(TargetPartitionRules, NtfsIsNotOfferedASpaceBelowTheEditPagesMinimum)
+{
+    const _KS_VOLUME small = MakeVolume({KS_FS_NTFS, KS_VOLFLAG_PRIMARY, 0, 63, 40960, 5000, 8});
+    const _KS_VOLUME tiny = MakeVolume({KS_FS_NTFS, KS_VOLFLAG_PRIMARY, 0, 63, 12000, 5000, 8});
+    struct Case { const _KS_VOLUME* v; uint64_t sectors; bool usable; const char* what; };
+    const Case cases[] = {
+        {&small, 14336, false, "7 MB: the data fits, the page's minimum does not"},
+        {&small, 16064, false, "a sector below the page's minimum"},
+        {&small, 16065, true, "at the page's minimum"},
+        {&tiny, 11999, false, "a volume smaller than the minimum, below its size"},
+        {&tiny, 12000, true, "a volume smaller than the minimum, at its size"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.usable, CTargetPartitionRules::Judge(FreeSpace(c.sectors, *c.v)).usable) << c.what;
+}
+
 TEST(TargetPartitionRules, RegionFloorsAndFatVariantWindows)
 {
     const _KS_VOLUME tiny = MakeVolume({KS_FS_OTHER, KS_VOLFLAG_PRIMARY, 0, 63, 100, 100, 1});
