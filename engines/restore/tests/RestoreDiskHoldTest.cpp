@@ -34,17 +34,6 @@ struct HoldSets {
     std::wstring fat16, fat32;
 };
 
-std::wstring HoldBackUp(const std::string& folder, uint32_t index)
-{
-    EXPECT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
-    BackupRequest request;
-    request.imagePath = Wide(folder + "/set.rvd");
-    request.partitions = {index};
-    EXPECT_EQ(0u, RunBackup(request).last.Result);
-    const std::vector<std::string> files = FilesIn(folder);
-    return Wide(folder + "/" + (files.empty() ? std::string() : files.front()));
-}
-
 const HoldSets& HoldSetsMade()
 {
     static const HoldSets sets = [] {
@@ -52,8 +41,8 @@ const HoldSets& HoldSetsMade()
         HoldSets s;
         s.folder = MakeWorkFolder("restore-disk-hold");
         setenv(CDiskMap::kImagesVariable, disk.Path().c_str(), 1);
-        s.fat16 = HoldBackUp(s.folder + "/fat16", disk.fat16.index);
-        s.fat32 = HoldBackUp(s.folder + "/fat32", disk.fat32.index);
+        s.fat16 = BackUpPartitionSet(s.folder + "/fat16", disk.fat16.index);
+        s.fat32 = BackUpPartitionSet(s.folder + "/fat32", disk.fat32.index);
         return s;
     }();
     return sets;
