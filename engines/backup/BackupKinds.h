@@ -10,5 +10,6 @@ constexpr unsigned long kLiveVolumeHoldsImage = 0x258; // the image would be wri
 constexpr unsigned long kBadPath = 0x255;              // a path too long or without a folder
 constexpr unsigned long kTempSpace = 0x260;            // too little room to stage a disc's files
 constexpr unsigned long kNoWriter = 0x160;             // no disc writer to burn with
+constexpr unsigned long kDiskInUse = 0x25C;            // another run writes a range the backup reads
 
 } // namespace backup_kinds

@@ -60,6 +60,23 @@ unsigned long IBackup::CreateReaders()
     return 0;
 }
 
+unsigned long IBackup::HoldSources()
+{
+    std::vector<DiskRange> reads;
+    {
+        std::lock_guard<std::mutex> hold(readersLock_);
+        for (const CVolumeItem* reader : readers_) {
+            const auto disk = static_cast<unsigned>(reader->DiskNumber());
+            reads.push_back(BootTrackOf(disk)); // the previous-sectors step reads it
+            reads.push_back(DiskRange{disk, reader->PartitionStart(), reader->PartitionSectors()});
+        }
+    }
+    if (holds_.Hold({}, reads) != DiskHoldResult::kInUse)
+        return 0; // a disk that does not open fails in its reader
+    DebugPrint("A disk of the backup is in use by another run.");
+    return KS_TRACE(KS_RESULT(KS_MODULE_BACKUP, kDiskInUse));
+}
+
 unsigned long IBackup::BeginBackupMode() const
 {
     // The writer knows uses 0 to 2: a reopened set appends like any other (use 2).
@@ -231,6 +248,9 @@ unsigned long IBackup::BackupThread()
 {
     progress_.SetState(KS_BACKUP_STATE_PREPARING);
     unsigned long rc = CreateReaders();
+    // Before the set is opened: a refused run leaves no file behind.
+    if (KSSucceeded(rc))
+        rc = HoldSources();
     void* object = nullptr;
     if (KSSucceeded(rc) && KSFailed(rc = KSCreateObjectImg(1, 1, &object)))
         KS_TRACE(rc);
@@ -256,6 +276,7 @@ unsigned long IBackup::BackupThread()
         image_ = nullptr;
     }
     DestroyReaders();
+    holds_.Release();
     FinishDisc();
     result_ = rc;
     progress_.Finish(rc);

@@ -69,6 +69,10 @@ public:
     // One bit per snapshot block from the file-system reader's cluster bitmap.
     unsigned long BuildSnapshotBitmap(uint8_t* out, uint64_t outBytes);
     uint64_t DataAreaStart() const;
+    // The partition the reader reads, as a stretch of its disk, once initialised.
+    unsigned long DiskNumber() const { return diskNumber_; }
+    uint64_t PartitionStart() const { return partition_.StartSector; }
+    uint64_t PartitionSectors() const { return partition_.SectorCount; }
     uint32_t SnapshotBlockSize() const { return blockSize_; }
     bool HasFileSystemReader() const { return fsReader_ != nullptr; }
     // The file-system reader's refusal of a FAT or NTFS volume, which is then copied

@@ -13,6 +13,7 @@
 
 #include "CBackupProgress.h"
 #include "CDiscOutput.h"
+#include "DiskRangeHold.h"
 #include "IKSBackup.h"
 #include "IKSCofran.h"
 #include "VolumeServices.h"
@@ -62,6 +63,10 @@ private:
     static unsigned __stdcall ThreadStart(void* self);
     unsigned long BackupThread();
     unsigned long CreateReaders();
+    // Holds, shared, every range the readers read (their partitions and the boot
+    // tracks in front of them) until the run ends; kind 0x25C when another run
+    // writes one of them.
+    unsigned long HoldSources();
     unsigned long OpenImage();
     unsigned long BeginFirstFile();
     unsigned long BackupItem(size_t index);
@@ -120,4 +125,5 @@ private:
     CBackupProgress progress_;
     std::atomic<unsigned long> cancel_{0};
     std::mutex writeLock_;                // every container write and the file switch
+    CDiskRangeHold holds_;                // what the run reads of its disks
 };

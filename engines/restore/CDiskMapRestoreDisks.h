@@ -1,6 +1,7 @@
 // The target disks of a real run: the disks of the disk map, their DOS partition
 // tables read through the raw device module, the control call that says whether a
-// disk takes writes, and the disk that holds a file of the image set.
+// disk takes writes, the disk that holds a file of the image set, and the holds runs
+// take on them.
 #pragma once
 
 #include "RestoreServices.h"
@@ -11,4 +12,9 @@ public:
     uint64_t DiskSectors(unsigned disk) override;
     RestoreFilePlace PlaceOfFile(const std::wstring& path) override;
     bool DiskIsOnline(unsigned disk) override;
+    DiskHoldResult Hold(CDiskRangeHold& holds, const std::vector<DiskRange>& writes,
+                        const std::vector<DiskRange>& reads) override
+    {
+        return holds.Hold(writes, reads);
+    }
 };

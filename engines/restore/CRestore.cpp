@@ -7,6 +7,7 @@
 
 #include "KSResult.h"
 #include "RestoreKinds.h"
+#include "RestoreHolds.h"
 #include "RestoreQueueCheck.h"
 
 using namespace restore_kinds;
@@ -113,7 +114,11 @@ unsigned long CRestore::AddRestore(_KS_VOLUME* source, _KS_RESTORE_TARGET* targe
     if (Running())
         return KS_RESULT(KS_MODULE_RESTORE, kBusy);
     // Refused now rather than in the run, where the caller may have changed the disk.
-    const unsigned long refused = CRestoreQueueCheck(*this).CheckRestore(*source, *target, option);
+    unsigned long refused = CRestoreQueueCheck(*this).CheckRestore(*source, *target, option);
+    // Held from now on: another run that would write or read the same range is
+    // refused, and so is this item while another run holds it.
+    if (refused == 0)
+        refused = HoldRestoreItem(services_.disks, holds_, *target);
     if (refused != 0)
         return refused;
     cloneFlag_ = 0;
@@ -137,7 +142,9 @@ unsigned long CRestore::AddDiskRestore(_KS_RESTORE_TARGET* source, _KS_RESTORE_T
     if (Running())
         return KS_RESULT(KS_MODULE_RESTORE, kBusy);
     // Refused now rather than in the run, and before the caller's record is changed.
-    const unsigned long refused = CRestoreQueueCheck(*this).CheckDiskRestore(*source, *target, option);
+    unsigned long refused = CRestoreQueueCheck(*this).CheckDiskRestore(*source, *target, option);
+    if (refused == 0)
+        refused = HoldCloneItem(services_.disks, holds_, *source, *target);
     if (refused != 0)
         return refused;
     // A boot-track copy stops short of any partition queued already.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CRestoreProgress.h"
+#include "DiskRangeHold.h"
 #include "IKSCofran.h"
 #include "IKSRestore.h"
 #include "RestoreServices.h"
@@ -63,6 +64,8 @@ public:
     std::vector<_KS_RESTORE_OPERATION>& Queue() { return queue_; }
     void FreeQueue();
     void EndRun() { running_.store(0); }
+    // Gives back what the queued items hold of their disks (the end of a run).
+    void ReleaseHolds() { holds_.Release(); }
     // Waits for a started worker to end.
     void JoinWorker();
     // The 72 bytes at 440 of the clone target's first sector, taken before the run
@@ -101,6 +104,8 @@ private:
     bool passwordSet_ = false;
     unsigned char bootTail_[72] = {};
     bool bootTailKept_ = false;
+    // The disk ranges of the queued items, held from their queueing to the run's end.
+    CDiskRangeHold holds_;
 };
 
 // Runs the queue of engine; the thread's body.

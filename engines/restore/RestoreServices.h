@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CCallBackOperate.h"
+#include "DiskRangeHold.h"
 #include "FixupServices.h"
 #include "KSPartitionPlace.h"
 #include "KSRestoreRecords.h"
@@ -44,6 +45,10 @@ public:
     virtual RestoreFilePlace PlaceOfFile(const std::wstring& path) = 0;
     // false when the disk opens but refuses to say it is writable (control 0x70024).
     virtual bool DiskIsOnline(unsigned disk) = 0;
+    // Holds the ranges for the engine whose holds these are (DiskRangeHold.h): the
+    // written ones exclusively, the read ones shared.
+    virtual DiskHoldResult Hold(CDiskRangeHold& holds, const std::vector<DiskRange>& writes,
+                                const std::vector<DiskRange>& reads) = 0;
 };
 
 struct RestoreServices {

@@ -97,6 +97,8 @@ unsigned RestoreThread(CRestore& engine)
         result = engine.Services().updateBootIni(engine, queue.front());
 
     engine.FreeQueue();
+    // Before the end shows: a caller that sees the run finished may queue the disk again.
+    engine.ReleaseHolds();
     engine.ClearPassword();
     engine.discNumber = -1;
     progress.SetResult(result);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <process.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,11 @@ public:
     uint64_t DiskSectors(unsigned) override { return 1 << 20; }
     RestoreFilePlace PlaceOfFile(const std::wstring&) override { return {}; }
     bool DiskIsOnline(unsigned) override { return online; }
+    // These disks are not there to hold.
+    DiskHoldResult Hold(CDiskRangeHold&, const std::vector<DiskRange>&, const std::vector<DiskRange>&) override
+    {
+        return DiskHoldResult::kHeld;
+    }
     std::vector<RestorePartition> partitions{{2048, 4096, 2048}};
     bool online = true;
 };
@@ -269,12 +275,18 @@ public:
         done = size;
         return ERROR_SUCCESS;
     }
-    DWORD Control(DWORD, const void*, DWORD, void*, DWORD, DWORD&) override { return ERROR_WRITE_PROTECT; }
+    DWORD Control(DWORD, const void*, DWORD, void*, DWORD, DWORD&) override
+    {
+        return refuse.load() ? ERROR_WRITE_PROTECT : ERROR_SUCCESS;
+    }
     uint64_t Size() const override { return 1 << 30; }
     int writes = 0;
+    std::atomic<bool> refuse{true};
 };
 
-TEST(RestoreEngine, ADiskRefusingTheWritableTestStopsTheRunBeforeAnyWrite)
+// A write-protected disk is known when its item is queued and refused there; one that
+// stops taking writes after its item was queued stops the run before it writes.
+TEST(RestoreEngine, ADiskRefusingTheWritableTestIsRefusedWhenQueuedAndStopsARunBeforeAnyWrite)
 {
     auto disk = std::make_shared<OfflineDisk>();
     KSPlatformRegisterDevice("PhysicalDrive0", [disk](DWORD, DWORD&) { return disk; });
@@ -282,7 +294,13 @@ TEST(RestoreEngine, ADiskRefusingTheWritableTestStopsTheRunBeforeAnyWrite)
     Engine engine(new CRestore(Services(&disks)));
     _KS_VOLUME volume = ImageVolume();
     _KS_RESTORE_TARGET target = PartitionTarget();
+    const unsigned long refused = engine->AddRestore(&volume, &target, 0);
+    EXPECT_EQ(KSResultKind(refused), 0x257u);
+    EXPECT_EQ(KSResultModule(refused), static_cast<unsigned long>(KS_MODULE_RESTORE));
+    EXPECT_TRUE(engine->Queue().empty());
+    disk->refuse = false;
     ASSERT_EQ(engine->AddRestore(&volume, &target, 0), 0u);
+    disk->refuse = true;
     CLogWriter::StartCapture();
     ASSERT_EQ(engine->Execute(), 0u);
     const _KS_PROGRESS_INFO record = WaitForEnd(*engine);

@@ -120,6 +120,17 @@ void ExpectSameFat(const std::string& restored, const std::string& original, con
     EXPECT_EQ(0, std::system(("test -s '" + a + "/BIG.BIN'").c_str()));
 }
 
+std::wstring BackUpPartitionSet(const std::string& folder, uint32_t partitionIndex)
+{
+    EXPECT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/set.rvd");
+    request.partitions = {partitionIndex};
+    EXPECT_EQ(0u, RunBackup(request).last.Result);
+    const std::vector<std::string> files = FilesIn(folder);
+    return Wide(folder + "/" + (files.empty() ? std::string() : files.front()));
+}
+
 _KS_VOLUME FirstVolumeOf(IKSRestore* engine, const std::wstring& setPath)
 {
     std::wstring path = setPath;

@@ -31,6 +31,10 @@ struct RestoreOutcome {
 RestoreOutcome RunRestore(IKSRestore* engine, const std::wstring& setPath, const std::vector<FixturePartition>& parts,
                           const std::wstring& password = L"", bool cancel = false, size_t versionIndex = SIZE_MAX);
 
+// Backs up one partition of the fixture disk (disk 0) into a new set in folder: the
+// path of the set's first file.
+std::wstring BackUpPartitionSet(const std::string& folder, uint32_t partitionIndex);
+
 // Takes the set's first version for the engine's run and gives back its first volume.
 _KS_VOLUME FirstVolumeOf(IKSRestore* engine, const std::wstring& setPath);
 

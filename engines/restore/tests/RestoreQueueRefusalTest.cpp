@@ -33,17 +33,6 @@ struct RefusalSets {
     std::wstring ntfs, fat16;
 };
 
-std::wstring RefusalBackUp(const std::string& folder, unsigned index)
-{
-    EXPECT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
-    BackupRequest request;
-    request.imagePath = Wide(folder + "/set.rvd");
-    request.partitions = {index};
-    EXPECT_EQ(0u, RunBackup(request).last.Result);
-    const std::vector<std::string> files = FilesIn(folder);
-    return Wide(folder + "/" + (files.empty() ? std::string() : files.front()));
-}
-
 const RefusalSets& RefusalSetsMade()
 {
     static const RefusalSets sets = [] {
@@ -51,8 +40,8 @@ const RefusalSets& RefusalSetsMade()
         RefusalSets s;
         s.folder = MakeWorkFolder("restore-queue-refusal");
         setenv(CDiskMap::kImagesVariable, disk.Path().c_str(), 1);
-        s.ntfs = RefusalBackUp(s.folder + "/ntfs", disk.ntfs.index);
-        s.fat16 = RefusalBackUp(s.folder + "/fat16", disk.fat16.index);
+        s.ntfs = BackUpPartitionSet(s.folder + "/ntfs", disk.ntfs.index);
+        s.fat16 = BackUpPartitionSet(s.folder + "/fat16", disk.fat16.index);
         return s;
     }();
     return sets;

@@ -66,6 +66,10 @@ public:
     virtual DWORD Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD& returned) = 0;
     // The size in bytes (SetFilePointerEx from FILE_END, GetFileSizeEx).
     virtual uint64_t Size() const = 0;
+    // LockFileEx and UnlockFileEx on the device's handle: kind is F_RDLCK, F_WRLCK or
+    // F_UNLCK of <fcntl.h>. A device that keeps no byte-range locks answers
+    // ERROR_INVALID_FUNCTION, as a Windows device without them does.
+    virtual DWORD LockRange(uint64_t /*offset*/, uint64_t /*length*/, int /*kind*/) { return ERROR_INVALID_FUNCTION; }
 };
 
 // Makes the device for one open with the given access (GENERIC_READ/GENERIC_WRITE);

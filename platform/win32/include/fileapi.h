@@ -29,6 +29,20 @@ BOOL WINAPI FindNextFileW(HANDLE search, LPWIN32_FIND_DATAW found);
 BOOL WINAPI FindClose(HANDLE search);
 }
 
+// Byte-range locks of a handle (a file, a disk or a volume). A lock belongs to the
+// handle: another handle's conflicting request fails, in this process or another,
+// and closing the handle (or the end of the process) drops its locks. On Linux they
+// are open-file-description locks on the file or device behind the handle.
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001u
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002u
+extern "C" {
+// Only LOCKFILE_FAIL_IMMEDIATELY requests are served: a conflict fails at once with
+// ERROR_LOCK_VIOLATION. The range starts at the overlapped record's offset.
+BOOL WINAPI LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
+                       LPOVERLAPPED overlapped);
+BOOL WINAPI UnlockFileEx(HANDLE file, DWORD reserved, DWORD lengthLow, DWORD lengthHigh, LPOVERLAPPED overlapped);
+}
+
 extern "C" {
 // The narrow form: the path is taken as text of the current locale.
 HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,

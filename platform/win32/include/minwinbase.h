@@ -42,9 +42,16 @@ typedef struct _WIN32_FIND_DATAW {
 static_assert(offsetof(WIN32_FIND_DATAW, nFileSizeHigh) == 28 && offsetof(WIN32_FIND_DATAW, cFileName) == 44,
               "find-data layout");
 
-// Asynchronous I/O is not offered; the calls refuse any overlapped argument, so
-// the record stays opaque.
-typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
+// Asynchronous I/O is not offered: the transfer calls refuse any overlapped argument.
+// LockFileEx and UnlockFileEx read the byte offset of their range from it, as on
+// Windows (where Offset and OffsetHigh share a union with a pointer of the same size).
+typedef struct _OVERLAPPED {
+    ULONG_PTR Internal;
+    ULONG_PTR InternalHigh;
+    DWORD Offset;
+    DWORD OffsetHigh;
+    HANDLE hEvent;
+} OVERLAPPED, *LPOVERLAPPED;
 // Only bInheritHandle is used: a pipe end made with it passes to child processes.
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;

@@ -20,6 +20,8 @@
 #define ERROR_SECTOR_NOT_FOUND 27u
 #define ERROR_GEN_FAILURE 31u
 #define ERROR_SHARING_VIOLATION 32u
+// LockFileEx: another handle holds a conflicting lock on the range.
+#define ERROR_LOCK_VIOLATION 33u
 #define ERROR_HANDLE_EOF 38u
 #define ERROR_HANDLE_DISK_FULL 39u
 #define ERROR_NOT_SUPPORTED 50u
@@ -39,6 +41,8 @@
 #define ERROR_INVALID_LEVEL 124u
 #define ERROR_NEGATIVE_SEEK 131u
 #define ERROR_DIR_NOT_EMPTY 145u
+// UnlockFileEx: the handle holds no lock on exactly that range.
+#define ERROR_NOT_LOCKED 158u
 #define ERROR_BUSY 170u
 #define ERROR_ALREADY_EXISTS 183u
 #define ERROR_FILENAME_EXCED_RANGE 206u

@@ -2,6 +2,7 @@
 
 #include "DiskLayout.h"
 #include "LittleEndian.h"
+#include "RangeLock.h"
 
 #include "Win32Layer.h"
 
@@ -109,6 +110,13 @@ DWORD FileSliceDevice::Control(DWORD code, const void* /*in*/, DWORD /*inSize*/,
     default:
         return ERROR_INVALID_FUNCTION;
     }
+}
+
+DWORD FileSliceDevice::LockRange(uint64_t offset, uint64_t length, int kind)
+{
+    if (offset > length_ || length > length_ - offset)
+        return ERROR_INVALID_PARAMETER;
+    return SetRangeLock(fd_, offset_ + offset, length, kind);
 }
 
 DWORD AnswerLengthInfo(uint64_t length, void* out, DWORD outSize, DWORD& returned)

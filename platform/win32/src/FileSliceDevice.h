@@ -25,6 +25,9 @@ public:
     DWORD Write(uint64_t offset, const void* data, DWORD size, DWORD& done) override;
     DWORD Control(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD& returned) override;
     uint64_t Size() const override { return length_; }
+    // Locks the bytes of the file behind the stretch, so that a lock on a volume and
+    // one on its disk meet on the same bytes.
+    DWORD LockRange(uint64_t offset, uint64_t length, int kind) override;
 
     static constexpr DWORD kSectorSize = 512;
 

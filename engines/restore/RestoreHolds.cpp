@@ -1,0 +1,55 @@
+#include "RestoreHolds.h"
+
+#include "CLogWriter.h"
+#include "KSResult.h"
+#include "RestoreKinds.h"
+
+using namespace restore_kinds;
+
+namespace {
+
+// A partition, or with no sector count the table and boot track.
+DiskRange WrittenRange(const _KS_RESTORE_TARGET& target)
+{
+    if (target.SectorCount == 0)
+        return BootTrackOf(target.DiskNumber);
+    return DiskRange{target.DiskNumber, target.FirstSector, target.SectorCount};
+}
+
+unsigned long Answer(DiskHoldResult held, unsigned disk)
+{
+    switch (held) {
+    case DiskHoldResult::kInUse:
+        CLogWriter::Log("The disk %u is in use by another run.", disk);
+        return KS_RESULT(KS_MODULE_RESTORE, kDiskInUse);
+    case DiskHoldResult::kWriteProtected:
+        CLogWriter::Log("The disk %u cannot be written.", disk);
+        return KS_RESULT(KS_MODULE_RESTORE, kWriteProtected);
+    default:
+        // A disk that does not open is left to the run, which reports its own failure.
+        return 0;
+    }
+}
+
+} // namespace
+
+unsigned long HoldRestoreItem(IRestoreDisks* disks, CDiskRangeHold& holds, const _KS_RESTORE_TARGET& target)
+{
+    if (disks == nullptr)
+        return 0;
+    return Answer(disks->Hold(holds, {WrittenRange(target)}, {}), target.DiskNumber);
+}
+
+unsigned long HoldCloneItem(IRestoreDisks* disks, CDiskRangeHold& holds, const _KS_RESTORE_TARGET& source,
+                            const _KS_RESTORE_TARGET& target)
+{
+    if (disks == nullptr)
+        return 0;
+    const bool bootTrack = source.FirstSector == 0 && target.FirstSector == 0;
+    const DiskRange read = bootTrack ? BootTrackOf(source.DiskNumber)
+                                     : DiskRange{source.DiskNumber, source.FirstSector, source.SectorCount};
+    std::vector<DiskRange> writes{BootTrackOf(target.DiskNumber)};
+    if (!bootTrack)
+        writes.push_back(WrittenRange(target));
+    return Answer(disks->Hold(holds, writes, {read}), target.DiskNumber);
+}

@@ -1,0 +1,16 @@
+// What a queued restore or clone item holds of its disks until the end of the run
+// (DiskRangeHold.h): the partition it writes, or for a boot record or whole disk the
+// table and boot track; a clone item also the target's table and boot track (the
+// run's first item blanks the boot code) and, shared, the source range it reads.
+#pragma once
+
+#include "DiskRangeHold.h"
+#include "KSRestoreRecords.h"
+#include "RestoreServices.h"
+
+// 0, or the code the queueing call returns: kind 0x25C when another run holds a
+// conflicting range, kind 0x257 when the target disk cannot be written.
+// Nothing is held without disks to hold them on.
+unsigned long HoldRestoreItem(IRestoreDisks* disks, CDiskRangeHold& holds, const _KS_RESTORE_TARGET& target);
+unsigned long HoldCloneItem(IRestoreDisks* disks, CDiskRangeHold& holds, const _KS_RESTORE_TARGET& source,
+                            const _KS_RESTORE_TARGET& target);
