@@ -187,8 +187,18 @@ void CCloneTaskProgressPage::ReportPreparationFailure()
             std::snprintf(text, sizeof text, "Failed! ErrorCode:%lu", m_outcome.result);
         break;
     }
-    InsertCloneInfo(text, 1, 1);
-    ShowCloneMessage(m_wizard, "Error", GTK_MB_ICON_ERROR, GTK_MB_OK, text);
+    std::string shown = text;
+    // The engine did not start over the table already written: its new partitions
+    // hold nothing.
+    if (m_outcome.stage == CloneRunStage::StartFailed) {
+        _KS_PROGRESS_INFO none;
+        std::memset(&none, 0, sizeof none);
+        const WrittenTarget written =
+            CloneWrittenTarget(CCloneDataBase::Instance()->GetCloneTargetDisk(), m_lists.restore);
+        shown += "\n\n" + CloneTargetState(written, none, RunStop::Failed);
+    }
+    InsertCloneInfo(shown.c_str(), 1, 1);
+    ShowCloneMessage(m_wizard, "Error", GTK_MB_ICON_ERROR, GTK_MB_OK, shown.c_str());
     m_wizard->EnableCancelBtn(1);
 }
 
@@ -226,7 +236,9 @@ gboolean CCloneTaskProgressPage::Poll()
         m_timer = 0;
         EndCancelQuestion();
         progress.Result = step.result;
-        const std::string failed = step.result != 0 ? EndText(progress, RunStop::Failed, "") : std::string();
+        char code[64];
+        std::snprintf(code, sizeof code, "Failed! ErrorCode:0x%08X", static_cast<unsigned>(step.result));
+        const std::string failed = step.result != 0 ? EndText(progress, RunStop::Failed, code) : std::string();
         ShowCloneMessage(m_wizard, step.result != 0 ? "Error" : "Success",
                          step.result != 0 ? GTK_MB_ICON_ERROR : GTK_MB_ICON_RIGHT, GTK_MB_OK,
                          step.result != 0 ? failed.c_str() : kCloneSuccessText);

@@ -104,6 +104,7 @@ struct CommandPool {
     CMemoryVessmar* tree = nullptr;
     std::vector<_KS_PROGRESS_INFO> timeline;
     std::vector<std::unique_ptr<CScriptedTasque>> made;
+    unsigned long executeFails = 0; // the engine's start answers this
 };
 CommandPool* g_pool = nullptr;
 RecordCensa g_censa;
@@ -117,6 +118,8 @@ ITasque* MakeCommand()
         command->partitions.push_back(d.partitions);
     }
     command->restoreTimeline = g_pool->timeline;
+    if (g_pool->executeFails != 0)
+        command->FailCall(TasqueOp::RestoreExecute, g_pool->executeFails);
     g_pool->made.push_back(std::move(command));
     return g_pool->made.back().get();
 }
@@ -475,6 +478,26 @@ TEST_F(CloneWizardGui, APartitionThatCannotBeMadeLeavesTheDestinationAsItWasAndC
     for (const auto& command : pool.made)
         copies += command->CountOf(TasqueOp::AddDiskRestore);
     EXPECT_EQ(copies, 0u);
+    EXPECT_EQ(CCloneDataBase::Instance()->GetEndSign(), 1);
+}
+
+// The engine does not start once the destination's table is written: the box says
+// why, and that the new partitions hold nothing.
+TEST_F(CloneWizardGui, AnEngineThatDoesNotStartSaysTheNewPartitionsHoldNothing)
+{
+    pool.executeFails = 0x00051007;
+    char reason[301] = "";
+    if (!ZeFormatFullMessage(pool.executeFails, 300, reason))
+        std::snprintf(reason, sizeof reason, "Failed! ErrorCode:%lu", pool.executeFails);
+    std::vector<CloneGuiStep> steps = ToProgress();
+    steps.push_back(Box("Error",
+                        std::string(reason) +
+                            "\n\nHard disk 2 now holds the new partition table with 4 partitions. Partition 1 "
+                            "holds no usable volume. Partitions 2 to 4 are empty. Clone the disk again to use it.",
+                        DLG_RESULT_OK));
+    steps.push_back(Click("cancel closes", [] { return VisibleDialog("Error") == nullptr && Sensitive(Quit()); }, Quit));
+    Run(steps);
+    EXPECT_EQ(target->writes, 2) << "the table was written";
     EXPECT_EQ(CCloneDataBase::Instance()->GetEndSign(), 1);
 }
 
