@@ -19,6 +19,22 @@ int NameEveryOperation(unsigned long, char* text, const void*)
     return 1;
 }
 
+// The first of count operations, at the worker's 2 %, with a copier run of an image's
+// share under the test's clock.
+struct CopierRun {
+    explicit CopierRun(uint32_t count)
+    {
+        keeper.Begin(count, 0, false, false);
+        keeper.BeginOperation(0);
+        keeper.AddCurrentPercent(2);
+        BeginCopierContext(context, keeper, kImageCopierShare);
+        context.tick = CopierClock;
+        context.operationName = NameEveryOperation;
+    }
+    CRestoreProgress keeper;
+    RestoreCopierContext context;
+};
+
 TEST(CopierProgress, MessagesMoveTheCurrentAndOverallPercents)
 {
     struct Step {
@@ -36,14 +52,9 @@ TEST(CopierProgress, MessagesMoveTheCurrentAndOverallPercents)
         {1000, 12, 0, 99, 49},                      // unknown kinds do nothing
         {1000, KS_OPERATE_DONE, 0, 99, 49},         // nothing more gained
     };
-    CRestoreProgress keeper;
-    keeper.Begin(2, 0, false, false);
-    keeper.BeginOperation(0);
-    keeper.AddCurrentPercent(2);
-    RestoreCopierContext context;
-    BeginCopierContext(context, keeper, kImageCopierShare);
-    context.tick = CopierClock;
-    context.operationName = NameEveryOperation;
+    CopierRun run(2);
+    CRestoreProgress& keeper = run.keeper;
+    RestoreCopierContext& context = run.context;
     for (const Step& s : steps) {
         g_copierClock = s.clock;
         EXPECT_EQ(RestoreCopierProgress(&context, s.kind, s.value, 0), 0u);
@@ -77,18 +88,11 @@ TEST(CopierProgress, ACopierThatSendsNoWeightMovesThePercentOnceThrough)
         {2000, KS_OPERATE_PERCENT, 30, 60},  // 29: below what was counted
         {3000, KS_OPERATE_PERCENT, 100, 99}, // 97: 39 more
     };
-    CRestoreProgress keeper;
-    keeper.Begin(1, 0, false, false);
-    keeper.BeginOperation(0);
-    keeper.AddCurrentPercent(2);
-    RestoreCopierContext context;
-    BeginCopierContext(context, keeper, kImageCopierShare);
-    context.tick = CopierClock;
-    context.operationName = NameEveryOperation;
+    CopierRun run(1);
     for (const Step& s : steps) {
         g_copierClock = s.clock;
-        EXPECT_EQ(RestoreCopierProgress(&context, s.kind, s.value, 0), 0u);
-        EXPECT_EQ(keeper.Peek().ItemPercent, s.current) << s.kind << " " << s.value;
+        EXPECT_EQ(RestoreCopierProgress(&run.context, s.kind, s.value, 0), 0u);
+        EXPECT_EQ(run.keeper.Peek().ItemPercent, s.current) << s.kind << " " << s.value;
     }
 }
 
