@@ -48,28 +48,35 @@ function(rvd_add_test)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# rvd_add_valgrind_walk(NAME name PROGRAM gui-test-target FILTER gtest-filter [TIMEOUT s])
+# rvd_add_valgrind_walk(NAME name PROGRAM gui-test-target FILTER gtest-filter [TIMEOUT s]
+#                       [SUPPRESSIONS file...])
 # Runs the chosen walks of a GUI test program under valgrind's memcheck, labelled
 # `valgrind`: a write into freed memory from inside GLib or GTK (a weak pointer cleared,
 # a handler called with a deleted object) is invisible to AddressSanitizer, which does
 # not instrument those libraries, and fails the walk here. valgrind cannot run a
 # sanitizer build, so the walks exist only in builds without RVD_SANITIZE. The
 # suppressions cover one-time allocations and uninitialised bytes inside the toolkit's
-# own libraries only; every invalid read or write fails the walk.
+# own libraries only; every invalid read or write fails the walk. A walk that loads a
+# library of its own (libparted through the FAT copier) names the file of that
+# library's few start-up reports in SUPPRESSIONS, kept beside the walk.
 find_program(RVD_VALGRIND valgrind)
 set(RVD_VALGRIND_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/console/shell/testing/valgrind-toolkit.supp)
 function(rvd_add_valgrind_walk)
   if(RVD_SANITIZE OR NOT RVD_VALGRIND)
     return()
   endif()
-  cmake_parse_arguments(W "" "NAME;PROGRAM;FILTER;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(W "" "NAME;PROGRAM;FILTER;TIMEOUT" "SUPPRESSIONS" ${ARGN})
   if(NOT W_TIMEOUT)
     set(W_TIMEOUT 600)
   endif()
+  set(extra "")
+  foreach(file ${W_SUPPRESSIONS})
+    list(APPEND extra --suppressions=${file})
+  endforeach()
   get_target_property(directory ${W_PROGRAM} RVD_TEST_WORKING_DIRECTORY)
   add_test(NAME ${W_NAME}
     COMMAND ${RVD_VALGRIND} --tool=memcheck --error-exitcode=97 --leak-check=no --num-callers=40
-      --suppressions=${RVD_VALGRIND_SUPPRESSIONS} $<TARGET_FILE:${W_PROGRAM}> --gtest_filter=${W_FILTER}
+      --suppressions=${RVD_VALGRIND_SUPPRESSIONS} ${extra} $<TARGET_FILE:${W_PROGRAM}> --gtest_filter=${W_FILTER}
     WORKING_DIRECTORY ${directory})
   # GLib's slice allocator would hide freed toolkit objects from memcheck; the
   # program's own waits stretch, as everything runs many times slower.

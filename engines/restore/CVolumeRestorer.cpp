@@ -161,6 +161,10 @@ unsigned long CVolumeRestorer::RestoreOntoPartition(const _KS_VOLUME& volume, co
     progress.liveRefresh = 1;
     progress.ResetSectorCounter();
     progressTotal_ = (option != 0 || sameSize) ? source.TotalSectors : source.UsedSectors;
+    // A volume grown after its sectors are written: the walk fills half of the current
+    // percent, the resize the rest.
+    if (road == RestoreRoad::kGrowNtfs)
+        progressTotal_ *= 2;
     try {
         readBuffer_.resize(kTransferBytes);
         runBuffer_.resize(kTransferBytes);

@@ -7,6 +7,7 @@
 #include "KSResult.h"
 #include "LiveCloneSource.h"
 #include "LiveVolumeBitmap.h"
+#include "RestoreCopierProgress.h"
 #include "RestoreKinds.h"
 
 using namespace restore_kinds;
@@ -37,5 +38,5 @@ unsigned long CVolumeRestorer::CloneByFileSystem(const _KS_RESTORE_TARGET& sourc
                                uint64_t(volume->SectorsPerFat) * volume->NumberOfFats + volume->RootDirSectors;
     const KSVolumeSource live{&device, bitmap.data(), bitmap.size(), volume->SectorsPerCluster, dataStart,
                               volume->TotalSectors};
-    return RunCopier(live, fileSystem, target);
+    return RunCopier(live, fileSystem, target, kLiveCopierShare);
 }

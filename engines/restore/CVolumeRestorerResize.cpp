@@ -65,7 +65,7 @@ unsigned long CVolumeRestorer::CopyByFileSystem(_KS_VOLUME& source, const _KS_RE
                                 uint64_t(source.ReservedSectors) + uint64_t(source.SectorsPerFat) * source.NumberOfFats +
                                     source.RootDirSectors,
                                 source.TotalSectors};
-    result = RunCopier(volume, source.FileSystem, target);
+    result = RunCopier(volume, source.FileSystem, target, kImageCopierShare);
     // A copier knows only that a read failed; the image's own code says why (a
     // damaged block is bad data, not a failing disk).
     if (result != 0 && KSResultKind(result) != KS_KIND_CANCELLED && device.ReadFailure() != 0)
@@ -74,12 +74,12 @@ unsigned long CVolumeRestorer::CopyByFileSystem(_KS_VOLUME& source, const _KS_RE
 }
 
 unsigned long CVolumeRestorer::RunCopier(const KSVolumeSource& volume, unsigned fileSystem,
-                                         const _KS_RESTORE_TARGET& target)
+                                         const _KS_RESTORE_TARGET& target, uint32_t share)
 {
     CRestoreProgress& progress = engine_.Progress();
     const KSPartitionPlace place{target.DiskNumber, target.FirstSector, target.SectorCount};
     RestoreCopierContext context;
-    BeginCopierContext(context, progress);
+    BeginCopierContext(context, progress, share);
     engine_.sectorRestore = 1;
     if (fileSystem == KS_FS_NTFS) {
         const unsigned long result = engine_.Services().copyNtfs(&place, &place, RestoreCopierProgress, &context, &volume);
@@ -103,8 +103,11 @@ unsigned long CVolumeRestorer::GrowNtfs(const _KS_VOLUME& source, const _KS_REST
     CRestoreProgress& progress = engine_.Progress();
     progress.liveRefresh = 0;
     const KSPartitionPlace place{target.DiskNumber, target.FirstSector, target.SectorCount};
+    // The resize fills what the sector walk left of an image copy's share.
+    const uint32_t reached = progress.Peek().ItemPercent;
+    const uint32_t end = 2 + kImageCopierShare;
     RestoreCopierContext context;
-    BeginCopierContext(context, progress);
+    BeginCopierContext(context, progress, reached < end ? end - reached : 0);
     const auto first = static_cast<long long>(target.FirstSector);
     unsigned long result = engine_.Services().resizeNtfs(&place, first, first, static_cast<long long>(target.SectorCount),
                                                          source.PartitionStartLow, RestoreCopierProgress, &context);

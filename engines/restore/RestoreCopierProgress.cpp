@@ -9,7 +9,9 @@
 #include "CRestoreProgress.h"
 
 namespace {
-constexpr DWORD kCopierRefreshMs = 1000;
+// Percent messages and cancel polls refresh the record at most this often: often
+// enough that it moves at least once a second while a copier reports.
+constexpr DWORD kCopierRefreshMs = 500;
 
 void RefreshFromCopier(RestoreCopierContext& c)
 {
@@ -19,9 +21,13 @@ void RefreshFromCopier(RestoreCopierContext& c)
     std::wstring text;
     const bool named = c.operationName(c.operationId, name, c.info) != 0;
     if (named) {
-        if (total > double(c.lastTotal))
+        // What the copier's total gained since the last refresh; a total that falls
+        // back (a new operation of the same run) adds nothing until it passes the
+        // last one again, so nothing is counted twice.
+        if (total > double(c.lastTotal)) {
             grow = static_cast<uint32_t>(total - double(c.lastTotal));
-        c.lastTotal = static_cast<uint32_t>(total);
+            c.lastTotal = static_cast<uint32_t>(total);
+        }
         name[sizeof name - 1] = '\0';
         wchar_t wide[128] = {};
         std::mbstowcs(wide, name, 127);
@@ -41,10 +47,11 @@ bool Due(RestoreCopierContext& c, DWORD& last, bool& refreshed)
 }
 }
 
-void BeginCopierContext(RestoreCopierContext& context, CRestoreProgress& keeper)
+void BeginCopierContext(RestoreCopierContext& context, CRestoreProgress& keeper, uint32_t share)
 {
     std::memset(static_cast<void*>(&context), 0, sizeof context);
     context.scale = 100;
+    context.share = share;
     context.keeper = &keeper;
     context.tick = GetTickCount;
     context.operationName = LoadOperationName;
@@ -72,7 +79,8 @@ unsigned long RestoreCopierProgress(void* context, unsigned long kind, unsigned 
         c.scale = 100;
         return 0;
     case KS_OPERATE_BEGIN:
-        c.operationPercent = c.weight = 0;
+        c.operationPercent = 0;
+        c.weight = c.share;
         c.operationId = static_cast<uint32_t>(value);
         c.info = reinterpret_cast<const void*>(static_cast<uintptr_t>(value2));
         break;

@@ -28,10 +28,20 @@ struct RestoreCopierContext {
     bool cancelRefreshed;
     DWORD(WINAPI* tick)(); // GetTickCount; tests put a clock of their own here
     int (*operationName)(unsigned long id, char* text, const void* info);
+    // The share of the current percent the engine gives this copier run: the weight
+    // each operation the copier begins starts with. The copiers report their own
+    // percent and never a weight; without it their percent would move nothing.
+    uint32_t share;
 };
 
-// A zero-filled context for a copier run over keeper: scale 100.
-void BeginCopierContext(RestoreCopierContext& context, CRestoreProgress& keeper);
+// Shares of the current percent: the worker's 2 before an operation and its 3 after
+// leave 95 for a live copy; a copy from an image takes 97. An NTFS volume grown after
+// its sectors were written shares the 97 with the sector walk (which fills about half).
+constexpr uint32_t kLiveCopierShare = 95;
+constexpr uint32_t kImageCopierShare = 97;
+
+// A zero-filled context for a copier run over keeper: scale 100, the given share.
+void BeginCopierContext(RestoreCopierContext& context, CRestoreProgress& keeper, uint32_t share);
 
 // The function itself: kind 0..14 with up to two values; 0, or 1223 to a cancel poll
 // (kind 14) once the user has cancelled.

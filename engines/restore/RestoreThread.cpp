@@ -61,6 +61,10 @@ unsigned RestoreThread(CRestore& engine)
         CVolumeRestorer restorer(engine, static_cast<uint32_t>(index));
         result = restorer.Run(operation);
         if (KSResultKind(result) == KS_KIND_CANCELLED || progress.cancel.load() != 0) {
+            // An operation that ended before it saw the cancel is whole: its percent
+            // says so, for the caller that tells the user what the target holds.
+            if (result == 0)
+                progress.SetCurrentPercent(100);
             if (result == 0 || KSResultKind(result) == KS_KIND_CANCELLED)
                 result = KS_RESULT(KS_MODULE_RESTORE, KS_KIND_CANCELLED);
             break;

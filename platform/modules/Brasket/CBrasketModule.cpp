@@ -62,13 +62,17 @@ unsigned long CBrasketModule::CopyFatVolume(const KSFatCopyBlock* block, const K
     CScratchVolume scratch;
     if (!scratch.Create(nullptr, std::max(wanted, source->volumeSectors)))
         return BRASKET_WRITE_FAILED;
-    CScratchShareWatch watch(progress, 20);
+    // The steps of the operation's percent: the copy onto the scratch volume, the
+    // resize, the write into the partition.
+    CScratchStepWatch watch(progress);
+    progress.SetRange(0, 20);
     unsigned long result = ScratchOutcomeResult(scratch.CopyUsedFrom(*source, &watch));
     if (result != 0)
         return result;
     unsigned char before[512];
     if (!scratch.Read(before, 0, 1))
         return BRASKET_READ_FAILED;
+    progress.SetRange(20, 90);
     if (wanted != source->volumeSectors) {
         // A volume the plan lays out anew (another type, larger clusters) never goes
         // to libparted, which would keep its type or stop at its cluster limit.
@@ -94,7 +98,8 @@ unsigned long CBrasketModule::CopyFatVolume(const KSFatCopyBlock* block, const K
         return BRASKET_WRITE_FAILED;
     if (progress.Cancelled())
         return BRASKET_CANCELLED;
-    result = ScratchOutcomeResult(scratch.WriteInto(partition, wanted, false));
+    progress.SetRange(90, 100);
+    result = ScratchOutcomeResult(scratch.WriteInto(partition, wanted, false, &watch));
     if (result == 0)
         progress.EndOperation();
     return result;

@@ -27,7 +27,7 @@ void ReportPartedTime(PedTimer* timer, void* context)
 {
     auto* progress = static_cast<CCallBackOperate*>(context);
     if (progress != nullptr && timer != nullptr)
-        progress->SetPercent(20 + static_cast<unsigned long>(timer->frac * 70));
+        progress->SetPercent(static_cast<unsigned long>(timer->frac * 100));
 }
 }
 

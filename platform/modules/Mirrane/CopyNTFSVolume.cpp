@@ -65,12 +65,16 @@ extern "C" unsigned long CopyNTFSVolume(const KSPartitionPlace* target, const KS
     CScratchVolume scratch;
     if (!scratch.Create(nullptr, asIs))
         return MIRRANE_WRITE_FAILED;
-    CScratchShareWatch watch(progress, 50);
+    // The steps of the operation's percent: the copy onto the scratch volume, the
+    // resize, the write into the partition.
+    CScratchStepWatch watch(progress);
+    progress.SetRange(0, 50);
     unsigned long result = ScratchOutcomeResult(scratch.CopyUsedFrom(*source, &watch));
     if (result == 0 && !CopyBootToLastSector(scratch, false))
         result = MIRRANE_WRITE_FAILED;
     if (result != 0)
         return result;
+    progress.SetRange(50, 90);
     if (wanted > asIs) {
         if (!scratch.Resize(wanted))
             return MIRRANE_WRITE_FAILED;
@@ -88,7 +92,8 @@ extern "C" unsigned long CopyNTFSVolume(const KSPartitionPlace* target, const KS
         result = MIRRANE_CANCELLED;
     if (result != 0)
         return result;
-    result = ScratchOutcomeResult(scratch.WriteInto(partition, wanted, false));
+    progress.SetRange(90, 100);
+    result = ScratchOutcomeResult(scratch.WriteInto(partition, wanted, false, &watch));
     if (result == 0)
         progress.EndOperation();
     return result;

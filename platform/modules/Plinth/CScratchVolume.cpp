@@ -132,6 +132,11 @@ CScratchVolume::Outcome CScratchVolume::CopyUsedFrom(const KSVolumeSource& sourc
     const uint64_t clusters = std::min(source.bitmapBytes * 8, (source.volumeSectors - source.dataStart) / spc);
     const uint64_t perChunk = kScratchChunkSectors / spc;
     auto used = [&](uint64_t c) { return (source.bitmap[c / 8] >> (c % 8)) & 1; };
+    // The watch is told the clusters copied of those in use: a volume whose data lies
+    // at its front is not "done" before its copy has begun.
+    uint64_t inUse = 0, copied = 0;
+    for (uint64_t c = 0; c < clusters; ++c)
+        inUse += used(c);
     for (uint64_t c = 0; c < clusters;) {
         if (!used(c)) {
             ++c;
@@ -140,7 +145,7 @@ CScratchVolume::Outcome CScratchVolume::CopyUsedFrom(const KSVolumeSource& sourc
         uint64_t run = 1;
         while (c + run < clusters && run < perChunk && used(c + run))
             ++run;
-        if (!Told(watch, c, clusters))
+        if (!Told(watch, copied, inUse))
             return kCancelled;
         const uint64_t sector = source.dataStart + c * spc;
         if (source.device->ReadSector(chunk.data(), static_cast<long long>(sector),
@@ -149,11 +154,13 @@ CScratchVolume::Outcome CScratchVolume::CopyUsedFrom(const KSVolumeSource& sourc
         if (!Write(chunk.data(), sector, run * spc))
             return kWriteFailed;
         c += run;
+        copied += run;
     }
-    return kDone;
+    return Told(watch, inUse, inUse) ? kDone : kCancelled;
 }
 
-CScratchVolume::Outcome CScratchVolume::WriteInto(IDevice& target, uint64_t count, bool onlyChanged)
+CScratchVolume::Outcome CScratchVolume::WriteInto(IDevice& target, uint64_t count, bool onlyChanged,
+                                                  IScratchWatch* watch)
 {
     if (count > sectors_)
         return kWriteFailed;
@@ -171,6 +178,8 @@ CScratchVolume::Outcome CScratchVolume::WriteInto(IDevice& target, uint64_t coun
         uint64_t sector = uint64_t(data) / kScratchSector;
         const uint64_t stop = (uint64_t(hole) + kScratchSector - 1) / kScratchSector;
         while (sector < stop) {
+            if (!Told(watch, sector, count))
+                return kCancelled;
             const uint64_t n = std::min(kScratchChunkSectors, stop - sector);
             if (!Read(chunk.data(), sector, n))
                 return kReadFailed;
@@ -190,6 +199,8 @@ CScratchVolume::Outcome CScratchVolume::WriteInto(IDevice& target, uint64_t coun
         }
         at = hole;
     }
+    if (!Told(watch, count, count))
+        return kCancelled;
     if (!Read(chunk.data(), 0, 1))
         return kReadFailed;
     return target.WriteSector(chunk.data(), 0, 1) != 0 ? kDone : kWriteFailed;

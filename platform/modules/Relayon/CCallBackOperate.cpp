@@ -14,15 +14,36 @@ unsigned long CCallBackOperate::Send(unsigned long kind, unsigned long value, un
 
 void CCallBackOperate::StartOperation(unsigned long startValue, unsigned long operationId)
 {
+    from_ = sent_ = 0;
+    to_ = 100;
     Send(KS_OPERATE_START, startValue);
     Send(KS_OPERATE_BEGIN, operationId, 0);
 }
 
 void CCallBackOperate::StartFileSystemOperation(unsigned long weight) { Send(KS_OPERATE_WEIGHT, weight); }
 
-void CCallBackOperate::SetPercent(unsigned long percent) { Send(KS_OPERATE_PERCENT, percent); }
+void CCallBackOperate::SetRange(unsigned long from, unsigned long to)
+{
+    from_ = from < 100 ? from : 100;
+    to_ = to < from_ ? from_ : (to < 100 ? to : 100);
+}
 
-void CCallBackOperate::EndOperation() { Send(KS_OPERATE_DONE); }
+void CCallBackOperate::SetPercent(unsigned long percent)
+{
+    if (percent > 100)
+        percent = 100;
+    const unsigned long mapped = from_ + (to_ - from_) * percent / 100;
+    if (mapped < sent_)
+        return;
+    sent_ = mapped;
+    Send(KS_OPERATE_PERCENT, mapped);
+}
+
+void CCallBackOperate::EndOperation()
+{
+    sent_ = 100;
+    Send(KS_OPERATE_DONE);
+}
 
 bool CCallBackOperate::Cancelled() { return Send(KS_OPERATE_CANCEL_POLL) == KS_OPERATE_CANCELLED; }
 

@@ -46,14 +46,24 @@ std::string CResizeTool::Find(const std::string& name)
 }
 
 // ntfsresize prints "\r 42.17 percent completed"; each such piece moves the percent.
+// It counts each of its passes (the check, the relocation) from 0 to 100 again, and
+// how many passes come is not known beforehand: the first fills half of the run's
+// percent, each later one half of what is left, so the percent only rises.
 void CResizeTool::Take(const char* data, size_t bytes, CCallBackOperate& progress)
 {
     for (size_t i = 0; i < bytes; ++i) {
         const char c = data[i];
         if (c == '\r' || c == '\n') {
             const size_t mark = line_.find("percent completed");
-            if (mark != std::string::npos)
-                progress.SetPercent(static_cast<unsigned long>(std::strtod(line_.c_str(), nullptr)));
+            if (mark != std::string::npos) {
+                const double percent = std::strtod(line_.c_str(), nullptr);
+                if (percent < passPercent_) {
+                    passBase_ += passSpan_;
+                    passSpan_ /= 2;
+                }
+                passPercent_ = percent;
+                progress.SetPercent(static_cast<unsigned long>(passBase_ + passSpan_ * percent / 100));
+            }
             line_.clear();
         } else if (line_.size() < 256) {
             line_ += c;

@@ -26,4 +26,9 @@ private:
     void Take(const char* data, size_t bytes, CCallBackOperate& progress);
     std::string output_;
     std::string line_;
+    // The tool's pass now running: where it starts in the run's percent, the share
+    // it fills, and the percent it printed last.
+    double passBase_ = 0;
+    double passSpan_ = 50;
+    double passPercent_ = 0;
 };

@@ -80,17 +80,21 @@ extern "C" unsigned long StrettaVolume(const KSPartitionPlace* target, long long
         result = StrettaRunNtfsResize(node, 0, progress);
     } else {
         // A disk-image file: the resize runs on a copy, the partition changes only after.
+        // The steps of the operation's percent: the copy, the resize, the write back.
         CScratchVolume scratch;
-        CScratchShareWatch watch(progress, 10);
+        CScratchStepWatch watch(progress);
         if (!scratch.Create(nullptr, target->sectorCount))
             return STRETTA_WRITE_FAILED;
+        progress.SetRange(0, 10);
         result = ScratchOutcomeResult(scratch.CopyAllFrom(partition, target->sectorCount, &watch));
+        progress.SetRange(10, 90);
         if (result == 0)
             result = StrettaRunNtfsResize(scratch.Path(), 0, progress);
         if (result == 0 && progress.Cancelled())
             result = STRETTA_CANCELLED;
+        progress.SetRange(90, 100);
         if (result == 0)
-            result = ScratchOutcomeResult(scratch.WriteInto(partition, target->sectorCount, true));
+            result = ScratchOutcomeResult(scratch.WriteInto(partition, target->sectorCount, true, &watch));
     }
     if (result == 0)
         progress.EndOperation();

@@ -24,6 +24,10 @@ constexpr const char* kCloneSuccessText =
     "destination disk.";
 constexpr const char* kCloneCancelTitle = "Cancel operation";
 constexpr const char* kCloneCancelText = "Are you sure you want to cancel this operation?";
+// The box after the run stopped as the user asked.
+constexpr const char* kCloneCancelledTitle = "Cancelled";
+// The current-operation label while the destination is prepared (its table written).
+constexpr const char* kClonePreparingText = "Preparing the destination disk...";
 // A run the engine cancelled without the page asking it to.
 constexpr const char* kCloneEngineCancelledText = "The operation was cancelled before it finished.";
 constexpr const char* kCloneNoManagerText =

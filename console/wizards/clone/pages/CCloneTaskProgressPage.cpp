@@ -8,6 +8,7 @@
 #include "CGtkMessageBox.h"
 #include "CloneMessage.h"
 #include "CloneProgressTexts.h"
+#include "CloneTargetAfterRun.h"
 #include "ICloneWizard.h"
 #include "CloneServices.h"
 #include "ITasque.h"
@@ -82,6 +83,9 @@ CCloneTaskProgressPage::~CCloneTaskProgressPage()
 {
     if (m_timer != 0)
         g_source_remove(m_timer);
+    // The preparation's disk work is let finish: it holds the command object.
+    if (m_preparer.joinable())
+        m_preparer.join();
     if (m_command != nullptr)
         m_command->Release();
     g_object_unref(m_buffer); // the page's own reference: the log outlives its view
@@ -109,23 +113,60 @@ void CCloneTaskProgressPage::InitPage()
 
     m_wizard->EnableNextBtn(0);
     m_wizard->EnableBackBtn(0);
+    if (m_preparer.joinable())
+        m_preparer.join();
     if (m_command != nullptr)
         m_command->Release();
     m_command = NewCloneCommand();
-    CloneRunLists lists{data->SourceParts(), data->RestoreParts(), data->AddParts()};
     if (m_command == nullptr) {
         m_outcome.stage = CloneRunStage::NoDeviceManager;
-    } else {
-        m_outcome = PrepareAndStartClone(*m_command, OpenCloneVessmar(), static_cast<uint8_t>(source),
-                                         static_cast<uint8_t>(target), lists, BackCall, nullptr);
-    }
-    if (m_outcome.stage != CloneRunStage::Started) {
         ReportPreparationFailure();
         return;
     }
-    data->RestoreParts() = lists.restore;
-    data->AddParts() = lists.add;
+    // Until the copy runs there is nothing to cancel.
+    m_wizard->EnableCancelBtn(0);
+    UpdateProInfo(kCloneInitializeText, 0.0, kClonePreparingText, 0.0);
+    m_lists = CloneRunLists{data->SourceParts(), data->RestoreParts(), data->AddParts()};
+    m_prepared = false;
+    ITasque* command = m_command;
+    m_preparer = std::thread([this, command, source, target] {
+        m_outcome = PrepareAndStartClone(*command, OpenCloneVessmar(), static_cast<uint8_t>(source),
+                                         static_cast<uint8_t>(target), m_lists, BackCall, nullptr);
+        m_prepared = true;
+    });
     m_timer = g_timeout_add(kPollMs, reinterpret_cast<GSourceFunc>(GuiCallback), this);
+}
+
+bool CCloneTaskProgressPage::TakePreparation()
+{
+    m_preparer.join();
+    if (m_outcome.stage != CloneRunStage::Started) {
+        ReportPreparationFailure();
+        return false;
+    }
+    CCloneDataBase* data = CCloneDataBase::Instance();
+    data->RestoreParts() = m_lists.restore;
+    data->AddParts() = m_lists.add;
+    m_written = CloneWrittenTarget(data->GetCloneTargetDisk(), m_lists.restore);
+    m_wizard->EnableCancelBtn(1);
+    return true;
+}
+
+std::string CCloneTaskProgressPage::EndText(const _KS_PROGRESS_INFO& progress, RunStop how,
+                                            const char* fallback) const
+{
+    char text[301] = "";
+    std::string out;
+    if (how == RunStop::Cancelled && m_cancelRequested)
+        out = kRunCancelledText;
+    else if (progress.Result != 0 && ZeFormatFullMessage(progress.Result, 300, text))
+        out = text;
+    else
+        out = fallback;
+    const std::string held = CloneTargetState(m_written, progress, how);
+    if (!held.empty())
+        out += "\n\n" + held;
+    return out;
 }
 
 void CCloneTaskProgressPage::ReportPreparationFailure()
@@ -146,8 +187,18 @@ void CCloneTaskProgressPage::ReportPreparationFailure()
             std::snprintf(text, sizeof text, "Failed! ErrorCode:%lu", m_outcome.result);
         break;
     }
-    InsertCloneInfo(text, 1, 1);
-    ShowCloneMessage(m_wizard, "Error", GTK_MB_ICON_ERROR, GTK_MB_OK, text);
+    std::string shown = text;
+    // The engine did not start over the table already written: its new partitions
+    // hold nothing.
+    if (m_outcome.stage == CloneRunStage::StartFailed) {
+        _KS_PROGRESS_INFO none;
+        std::memset(&none, 0, sizeof none);
+        const WrittenTarget written =
+            CloneWrittenTarget(CCloneDataBase::Instance()->GetCloneTargetDisk(), m_lists.restore);
+        shown += "\n\n" + CloneTargetState(written, none, RunStop::Failed);
+    }
+    InsertCloneInfo(shown.c_str(), 1, 1);
+    ShowCloneMessage(m_wizard, "Error", GTK_MB_ICON_ERROR, GTK_MB_OK, shown.c_str());
     m_wizard->EnableCancelBtn(1);
 }
 
@@ -162,6 +213,15 @@ gboolean CCloneTaskProgressPage::Poll()
         m_timer = 0;
         return FALSE;
     }
+    if (m_preparer.joinable()) {
+        // The destination is being prepared: the window answers meanwhile.
+        if (!m_prepared.load())
+            return TRUE;
+        if (!TakePreparation()) {
+            m_timer = 0;
+            return FALSE;
+        }
+    }
     // A fresh record each time: a failed read must not show the last poll's figures.
     _KS_PROGRESS_INFO progress;
     std::memset(&progress, 0, sizeof progress);
@@ -175,12 +235,13 @@ gboolean CCloneTaskProgressPage::Poll()
     if (step.end == ClonePollEnd::Finished) {
         m_timer = 0;
         EndCancelQuestion();
-        char text[301] = "";
-        if (step.result != 0)
-            ZeFormatFullMessage(step.result, 300, text);
+        progress.Result = step.result;
+        char code[64];
+        std::snprintf(code, sizeof code, "Failed! ErrorCode:0x%08X", static_cast<unsigned>(step.result));
+        const std::string failed = step.result != 0 ? EndText(progress, RunStop::Failed, code) : std::string();
         ShowCloneMessage(m_wizard, step.result != 0 ? "Error" : "Success",
                          step.result != 0 ? GTK_MB_ICON_ERROR : GTK_MB_ICON_RIGHT, GTK_MB_OK,
-                         step.result != 0 ? text : kCloneSuccessText);
+                         step.result != 0 ? failed.c_str() : kCloneSuccessText);
         m_wizard->SetBtnNextText("_Finish");
         m_wizard->EnableNextBtn(1);
         m_wizard->EnableCancelBtn(0);
@@ -189,15 +250,19 @@ gboolean CCloneTaskProgressPage::Poll()
     }
     if (step.end == ClonePollEnd::Cancelled) {
         m_timer = 0;
-        // Cancelled by the engine, not from this page: the user is told before the
-        // wizard goes.
+        progress.Result = step.result;
         if (!m_cancelRequested) {
+            // Cancelled by the engine, not from this page: the user is told why, and
+            // what the destination holds, before the wizard goes.
             EndCancelQuestion();
-            char text[301] = "";
-            if (step.result == 0 || !ZeFormatFullMessage(step.result, 300, text))
-                std::snprintf(text, sizeof text, "%s", kCloneEngineCancelledText);
-            InsertCloneInfo(text, 1, 1);
-            ShowCloneMessage(m_wizard, "Error", GTK_MB_ICON_ERROR, GTK_MB_OK, text);
+            const std::string text = EndText(progress, RunStop::Failed, kCloneEngineCancelledText);
+            InsertCloneInfo(text.c_str(), 1, 1);
+            ShowCloneMessage(m_wizard, "Error", GTK_MB_ICON_ERROR, GTK_MB_OK, text.c_str());
+        } else {
+            // Cancelled as the user asked: what the destination now holds.
+            const std::string text = EndText(progress, RunStop::Cancelled, kRunCancelledText);
+            InsertCloneInfo(text.c_str(), 1, 0);
+            ShowCloneMessage(m_wizard, kCloneCancelledTitle, GTK_MB_ICON_INFORMATION, GTK_MB_OK, text.c_str());
         }
         CloseWizard();
         return FALSE;
@@ -245,7 +310,9 @@ void CCloneTaskProgressPage::OnQuitClicked()
         CloseWizard();
         return;
     }
-    if (m_cancelRequested || m_runEnded || m_confirm != nullptr)
+    // While the destination is prepared there is nothing to cancel yet (the close
+    // box and Escape come here too).
+    if (m_preparer.joinable() || m_cancelRequested || m_runEnded || m_confirm != nullptr)
         return;
     GtkWidget* parent = nullptr;
     if (m_wizard != nullptr && m_wizard->GetBaseDialog() != nullptr)

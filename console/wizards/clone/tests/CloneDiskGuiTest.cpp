@@ -5,15 +5,19 @@
 // file systems, every file, the raw partition, the boot code, and the source untouched.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <limits.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "CCloneDataBase.h"
@@ -33,6 +37,43 @@
 #include "GuiEvents.h"
 #include "GuiTest.h"
 #include "GuiWait.h"
+
+// While a clone prepares, the destination's new table is written and flushed. This
+// program's own fsync() and sync() stand in front of the C library's, for the device
+// manager module too: armed, the first flush of the destination is held for a while,
+// and the walk counts the ticks the window's main loop served meanwhile; and every
+// sync() of the whole machine is counted.
+namespace {
+std::atomic<bool> g_holdDestinationFlush{false};
+std::string g_destinationPath; // set before the walk, read in the flush
+std::atomic<int> g_mainLoopTicks{0};
+std::atomic<int> g_ticksDuringFlush{-1};
+std::atomic<int> g_machineSyncs{0};
+
+std::string PathOfDescriptor(int fd)
+{
+    char link[64], path[PATH_MAX + 1] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    return readlink(link, path, PATH_MAX) > 0 ? std::string(path) : std::string();
+}
+} // namespace
+
+extern "C" void sync()
+{
+    ++g_machineSyncs;
+    syscall(SYS_sync);
+}
+
+extern "C" int fsync(int fd)
+{
+    if (g_holdDestinationFlush.load() && PathOfDescriptor(fd) == g_destinationPath &&
+        g_holdDestinationFlush.exchange(false)) {
+        const int before = g_mainLoopTicks.load();
+        g_usleep(gulong(gui_wait::Stretched(1500)) * 1000);
+        g_ticksDuringFlush = g_mainLoopTicks.load() - before;
+    }
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -543,22 +584,143 @@ TEST_F(CloneDiskGui, AGptDiskKeepsNextDisabled)
     Launch(steps);
 }
 
-TEST_F(CloneDiskGui, CancelConfirmedMidRunClosesTheWizardAtStateFour)
+// What a box says of each partition of the destination: 1 holds its volume, 0 holds
+// no usable volume, -1 is empty; unsaid partitions stay -2.
+std::vector<int> ClaimsOf(const std::string& text, size_t partitions)
 {
+    std::vector<int> claims(partitions, -2);
+    const struct {
+        const char* pattern;
+        int claim;
+    } sentences[] = {
+        {"[Pp]artition (\\d+) holds its cloned volume", 1},
+        {"[Pp]artitions (\\d+) to (\\d+) hold their cloned volumes", 1},
+        {"[Pp]artition (\\d+) holds no usable volume", 0},
+        {"[Pp]artition (\\d+) is empty", -1},
+        {"[Pp]artitions (\\d+) to (\\d+) are empty", -1},
+    };
+    for (const auto& sentence : sentences) {
+        const std::regex pattern(sentence.pattern);
+        for (std::sregex_iterator m(text.begin(), text.end(), pattern), end; m != end; ++m) {
+            const size_t first = std::stoul((*m)[1]);
+            const size_t last = (*m)[2].matched ? std::stoul((*m)[2]) : first;
+            for (size_t p = first; p <= last && p >= 1 && p <= partitions; ++p)
+                claims[p - 1] = sentence.claim;
+        }
+    }
+    return claims;
+}
+
+// Cancelled midway (the first partition copied, the run on to the next), the clone
+// ends with a box that says what the destination now holds; every word of it is
+// checked against the disk: its table (sfdisk), each volume said to be there (fsck.fat,
+// ntfsfix, the files, the raw bytes), and each partition said to hold none.
+TEST_F(CloneDiskGui, ACloneCancelledMidwaySaysWhatTheDestinationHolds)
+{
+    std::string shown;
     std::vector<CloneGuiStep> steps = ToTarget(kLarger);
     steps.push_back({"next", [] { return TargetSelected() == kLarger && Sensitive(Next()); },
                      [] { gui_events::Click(Next()); }});
-    steps.push_back({"description", [] { return On(CLONE_PAGE_TASK_DESCRIPTION); }, [] { gui_events::Click(Next()); }});
+    steps.push_back({"description", [] { return On(CLONE_PAGE_TASK_DESCRIPTION); },
+                     [] {
+                         g_plan = static_cast<CCloneTaskDescriptionPage*>(W()->Page(CLONE_PAGE_TASK_DESCRIPTION))->Plan();
+                         gui_events::Click(Next());
+                     }});
     steps.push_back({"delete question", [] { return VisibleDialog("Warning") != nullptr; },
                      [] { ClickDialogResponse(VisibleDialog("Warning"), DLG_RESULT_OK); }});
-    steps.push_back({"cancel", [] { return On(CLONE_PAGE_TASK_PROGRESS); },
+    // The log names the second partition once its copy begins.
+    steps.push_back({"cancel midway",
+                     [] {
+                         if (!On(CLONE_PAGE_TASK_PROGRESS) || !Sensitive(W()->Footer().QuitWidget()))
+                             return false;
+                         auto* page = static_cast<CCloneTaskProgressPage*>(W()->Page(CLONE_PAGE_TASK_PROGRESS));
+                         return page->LogText().find("Partition: 2") != std::string::npos;
+                     },
                      [] { gui_events::Click(W()->Footer().QuitWidget()); }});
     steps.push_back({"confirm", [] { return VisibleDialog(kCloneCancelTitle) != nullptr; },
                      [] { ClickDialogResponse(VisibleDialog(kCloneCancelTitle), DLG_RESULT_OK); }});
-    steps.push_back({"cancel insensitive", [] { return W() == nullptr || !Sensitive(W()->Footer().QuitWidget()); },
-                     nullptr});
+    steps.push_back({"what the destination holds", [] { return VisibleDialog(kCloneCancelledTitle) != nullptr; },
+                     [&shown] {
+                         shown = MessageText(VisibleDialog(kCloneCancelledTitle));
+                         gui_wait::Settle();
+                         SaveArtifact(VisibleDialog(kCloneCancelledTitle), "clone-disk-cancelled-box.png");
+                         ClickDialogResponse(VisibleDialog(kCloneCancelledTitle), DLG_RESULT_OK);
+                     }});
     Launch(steps);
     EXPECT_EQ(CCloneDataBase::Instance()->GetEndSign(), 1);
+    std::printf("The box after the cancel: %s\n", shown.c_str());
+
+    const std::string& disk = g_paths[kLarger];
+    const std::vector<DumpRow> rows = Dump(disk);
+    ASSERT_EQ(rows.size(), 4u) << Sh("sfdisk --dump '" + disk + "'");
+    EXPECT_NE(shown.find("Hard disk " + std::to_string(kLarger + 1) +
+                         " now holds the new partition table with 4 partitions."),
+              std::string::npos)
+        << shown;
+    const std::vector<int> claims = ClaimsOf(shown, rows.size());
+    EXPECT_EQ(claims[0], 1) << "the first partition was copied before the cancel: " << shown;
+    size_t holdingNone = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("partition " + std::to_string(i + 1) + ": " + shown);
+        ASSERT_NE(claims[i], -2) << "every partition is named";
+        if (claims[i] == 0)
+            ++holdingNone;
+        const std::string volume = Cut(disk, rows[i].start, rows[i].size, "cancelled-" + std::to_string(i));
+        const bool holds = claims[i] == 1;
+        switch (rows[i].type) {
+        case 0x06:
+        case 0x0B:
+        case 0x0C:
+            EXPECT_EQ(Quiet("fsck.fat -n '" + volume + "'") == 0, holds) << Sh("fsck.fat -n '" + volume + "'");
+            break;
+        case 0x07:
+            EXPECT_EQ(Quiet("ntfsfix -n '" + volume + "'") == 0, holds) << Sh("ntfsfix -n '" + volume + "'");
+            break;
+        default: {
+            const std::string source = Cut(g_paths[kSource], 444743, 16002, "cancelled-src-raw");
+            EXPECT_EQ(Sh("cmp -n " + std::to_string(16002 * 512) + " '" + source + "' '" + volume + "' && echo same") ==
+                          "same\n",
+                      holds);
+        }
+        }
+    }
+    // The run stopped in one partition, unless it stopped at the boot track.
+    EXPECT_LE(holdingNone, 1u);
+    if (claims[0] == 1) {
+        const std::string fat16 = Cut(disk, rows[0].start, rows[0].size, "cancelled-fat16");
+        const std::string srcFat16 = Cut(g_paths[kSource], 63, 80262, "cancelled-src-fat16");
+        for (const char* name : {"DOCS/FILE1.TXT", "BIG.BIN"}) {
+            EXPECT_EQ(Sh("MTOOLS_SKIP_CHECK=1 mtype -i '" + fat16 + "' ::/" + std::string(name) + " | sha256sum"),
+                      Sh("MTOOLS_SKIP_CHECK=1 mtype -i '" + srcFat16 + "' ::/" + std::string(name) + " | sha256sum"))
+                << name;
+        }
+    }
+}
+
+// While the clone prepares, the destination's table is written and flushed; the
+// flush is held here for a second and a half: the window's main loop goes on serving
+// its timers (and so its redraws) meanwhile, and no sync() of every disk of the
+// machine is made, before or after.
+TEST_F(CloneDiskGui, TheWindowAnswersWhileTheDestinationsTableIsWritten)
+{
+    char resolved[PATH_MAX + 1] = {};
+    ASSERT_NE(realpath(g_paths[kLarger].c_str(), resolved), nullptr);
+    g_destinationPath = resolved;
+    g_ticksDuringFlush = -1;
+    g_machineSyncs = 0;
+    g_holdDestinationFlush = true;
+    const guint ticker = g_timeout_add(
+        20, +[](gpointer) -> gboolean {
+            ++g_mainLoopTicks;
+            return TRUE;
+        },
+        nullptr);
+    Launch(CloneOnto(kLarger, "answering"));
+    g_source_remove(ticker);
+    g_holdDestinationFlush = false;
+    EXPECT_GE(g_ticksDuringFlush.load(), 10) << "main-loop ticks served while the table was flushed";
+    EXPECT_EQ(g_machineSyncs.load(), 0) << "the destination alone is flushed";
+    ExpectCloneOf(kLarger, false);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "CHelpViewerLauncher.h"
 #include "CloneProgressTexts.h"
 #include "CloneRecordsBuilder.h"
+#include "TargetDiskAfterRun.h"
 #include "MsgLib.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -104,6 +105,7 @@ struct CommandPool {
     CMemoryVessmar* tree = nullptr;
     std::vector<_KS_PROGRESS_INFO> timeline;
     std::vector<std::unique_ptr<CScriptedTasque>> made;
+    unsigned long executeFails = 0; // the engine's start answers this
 };
 CommandPool* g_pool = nullptr;
 RecordCensa g_censa;
@@ -117,6 +119,8 @@ ITasque* MakeCommand()
         command->partitions.push_back(d.partitions);
     }
     command->restoreTimeline = g_pool->timeline;
+    if (g_pool->executeFails != 0)
+        command->FailCall(TasqueOp::RestoreExecute, g_pool->executeFails);
     g_pool->made.push_back(std::move(command));
     return g_pool->made.back().get();
 }
@@ -372,18 +376,28 @@ TEST_F(CloneWizardGui, EveryPageIsWalkedWithItsRulesAndTheRunFinishes)
     EXPECT_EQ(copies, 5u);
 }
 
-TEST_F(CloneWizardGui, CancelConfirmedMidRunClosesTheWizardOnceTheEngineSaysSo)
+// What the destination holds when the run stopped at its second partition: the new
+// table of four, the first copied, the second started, the others not reached.
+const std::string kHeldAtSecondPartition =
+    "Hard disk 2 now holds the new partition table with 4 partitions. Partition 1 holds its cloned volume. "
+    "Partition 2 holds no usable volume. Partitions 3 to 4 are empty. Clone the disk again to use it.";
+
+// Once the engine says the run is cancelled, a box says what the destination holds;
+// the wizard closes after it.
+TEST_F(CloneWizardGui, CancelConfirmedMidRunSaysWhatTheDestinationHoldsAndCloses)
 {
     pool.timeline.assign(40, Progress(2, 5, 1, 20, 40));
-    pool.timeline.push_back(Progress(4, 5, 1, 20, 40));
+    pool.timeline.push_back(Progress(4, 5, 1, 20, 40, 0x00051059));
     std::vector<CloneGuiStep> steps = ToProgress();
-    steps.push_back(Click("cancel", [] { return On(CLONE_PAGE_TASK_PROGRESS); }, Quit));
+    steps.push_back(Click("cancel", [] { return On(CLONE_PAGE_TASK_PROGRESS) && Sensitive(Quit()); }, Quit));
     steps.push_back(Box(kCloneCancelTitle, kCloneCancelText, DLG_RESULT_OK, "clone-cancel-question-box.png"));
     steps.push_back({"cancel insensitive", [] { return W() == nullptr || !Sensitive(Quit()); },
                      [] {
                          if (W() != nullptr)
                              W()->OnQuitClicked(); // a second Cancel asks nothing
                      }});
+    steps.push_back(Box(kCloneCancelledTitle, std::string(kRunCancelledText) + "\n\n" + kHeldAtSecondPartition,
+                        DLG_RESULT_OK, "clone-cancelled-box.png"));
     Run(steps);
     EXPECT_EQ(CCloneDataBase::Instance()->GetEndSign(), 1);
     size_t cancels = 0;
@@ -398,6 +412,7 @@ TEST_F(CloneWizardGui, ARunTheEngineCancelsOnItsOwnIsReportedBeforeTheWizardClos
         uint32_t result;
         const char* text; // null: the message library's text of the result
     } cases[] = {{0, kCloneEngineCancelledText}, {0x00051059, nullptr}};
+    // Either way the box also says what the destination holds.
     for (const auto& k : cases) {
         SCOPED_TRACE(k.result);
         pool.timeline.assign(10, Progress(2, 5, 1, 20, 40));
@@ -411,11 +426,12 @@ TEST_F(CloneWizardGui, ARunTheEngineCancelsOnItsOwnIsReportedBeforeTheWizardClos
                          }});
         Run(steps);
         if (k.text != nullptr) {
-            EXPECT_EQ(shown, k.text);
+            EXPECT_EQ(shown, std::string(k.text) + "\n\n" + kHeldAtSecondPartition);
         } else {
             // The code's text where the message library has one.
             char text[301] = "";
-            EXPECT_EQ(shown, ZeFormatFullMessage(k.result, 300, text) ? text : kCloneEngineCancelledText);
+            EXPECT_EQ(shown, std::string(ZeFormatFullMessage(k.result, 300, text) ? text : kCloneEngineCancelledText) +
+                                 "\n\n" + kHeldAtSecondPartition);
         }
         EXPECT_EQ(CCloneDataBase::Instance()->GetEndSign(), 1);
         size_t cancels = 0;
@@ -430,7 +446,7 @@ TEST_F(CloneWizardGui, FinishingWhileTheCancelQuestionIsOpenEndsTheQuestionAndRe
     pool.timeline.assign(25, Progress(2, 5, 1, 20, 40));
     pool.timeline.push_back(Progress(3, 5, 4, 100, 100, 0x00051009));
     std::vector<CloneGuiStep> steps = ToProgress();
-    steps.push_back(Click("cancel", [] { return On(CLONE_PAGE_TASK_PROGRESS); }, Quit));
+    steps.push_back(Click("cancel", [] { return On(CLONE_PAGE_TASK_PROGRESS) && Sensitive(Quit()); }, Quit));
     steps.push_back({"question up, left unanswered", [] { return VisibleDialog(kCloneCancelTitle) != nullptr; }, nullptr});
     steps.push_back({"the report replaces it", [] { return VisibleDialog("Error") != nullptr; },
                      [] {
@@ -463,6 +479,26 @@ TEST_F(CloneWizardGui, APartitionThatCannotBeMadeLeavesTheDestinationAsItWasAndC
     for (const auto& command : pool.made)
         copies += command->CountOf(TasqueOp::AddDiskRestore);
     EXPECT_EQ(copies, 0u);
+    EXPECT_EQ(CCloneDataBase::Instance()->GetEndSign(), 1);
+}
+
+// The engine does not start once the destination's table is written: the box says
+// why, and that the new partitions hold nothing.
+TEST_F(CloneWizardGui, AnEngineThatDoesNotStartSaysTheNewPartitionsHoldNothing)
+{
+    pool.executeFails = 0x00051007;
+    char reason[301] = "";
+    if (!ZeFormatFullMessage(pool.executeFails, 300, reason))
+        std::snprintf(reason, sizeof reason, "Failed! ErrorCode:%lu", pool.executeFails);
+    std::vector<CloneGuiStep> steps = ToProgress();
+    steps.push_back(Box("Error",
+                        std::string(reason) +
+                            "\n\nHard disk 2 now holds the new partition table with 4 partitions. Partition 1 "
+                            "holds no usable volume. Partitions 2 to 4 are empty. Clone the disk again to use it.",
+                        DLG_RESULT_OK));
+    steps.push_back(Click("cancel closes", [] { return VisibleDialog("Error") == nullptr && Sensitive(Quit()); }, Quit));
+    Run(steps);
+    EXPECT_EQ(target->writes, 2) << "the table was written";
     EXPECT_EQ(CCloneDataBase::Instance()->GetEndSign(), 1);
 }
 

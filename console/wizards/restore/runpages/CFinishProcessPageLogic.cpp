@@ -111,6 +111,7 @@ bool CFinishProcessPageLogic::InitPage()
     WrittenTarget written;
     written.tableWritten = info.bDiskRestore != 0 || info.bMbrOnly == 0;
     written.shownDisk = ShownDisk(info);
+    written.bootRecordQueued = info.bDiskRestore != 0;
     for (const _RESTORE_INFO& item : outcome.queued) {
         // Read out of the packed record before it is handed on by reference.
         const uint64_t sectors = item.SectorCount;

@@ -59,7 +59,13 @@ bool CRestoreRunMonitor::OnProgress(const KSProgressInfoT<wchar_t>& p)
         if (state_ == kAsking)
             view_.CloseCancelQuestion();
         if (state_ == kCancelling || state_ == kAsking) {
+            // The engine marks an operation that ended before it saw the cancel as
+            // complete (100 %).
+            const std::string held =
+                TargetStateAfterRun(written_, p.CurrentItem, RunStop::Cancelled, p.ItemPercent >= 100);
             state_ = kClosed;
+            if (!held.empty())
+                view_.ShowResult(kCancelledTitle, 0, std::string(kRunCancelledText) + "\n\n" + held);
             view_.CloseWizard();
         } else {
             // Cancelled from the engine's side (a refused disc): said in a box, and
@@ -101,7 +107,7 @@ void CRestoreRunMonitor::Finish(const KSProgressInfoT<wchar_t>& p, const std::st
 std::string CRestoreRunMonitor::FailureBoxText(const KSProgressInfoT<wchar_t>& p) const
 {
     std::string text = FailureText(messageText_ ? messageText_(p.Result) : std::string(), p.Result);
-    const std::string held = TargetStateAfterFailure(written_, p.CurrentItem);
+    const std::string held = TargetStateAfterRun(written_, p.CurrentItem, RunStop::Failed);
     if (!held.empty())
         text += "\n\n" + held;
     return text;

@@ -4,7 +4,8 @@
 //
 // A cancel never closes the wizard under a running engine: the engine is told, a
 // disc request it waits on is answered "cancel", and the wizard closes only once the
-// engine reports that the run has ended (cancelled or finished).
+// engine reports that the run has ended (cancelled or finished). A run cancelled over
+// a newly written partition table first says what the disk now holds.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 #include <utility>
 
 #include "KSProgressInfo.h"
-#include "RestoreTargetAfterFailure.h"
+#include "TargetDiskAfterRun.h"
 
 class IRestoreRunView {
 public:
@@ -47,8 +48,8 @@ public:
     void OnCancelAnswer(bool yes);
     // The run could not be started: the page only waits to be closed.
     void EndWithoutRun();
-    // The run starts over a partition table written for it: a failure box then also
-    // says what the disk holds.
+    // The run starts over a partition table written for it: a failure box, and a box
+    // after the user's cancel, then also say what the disk holds.
     void SetWrittenTarget(WrittenTarget target) { written_ = std::move(target); }
 
     State GetState() const { return state_; }
@@ -57,6 +58,7 @@ public:
     static constexpr const char* kDiskSuccessText =
         "If you do not restore to the source disk, please remove the source disk to boot from the destination disk.";
     static constexpr const char* kEngineCancelledText = "The operation was cancelled before it finished.";
+    static constexpr const char* kCancelledTitle = "Cancelled";
 
 private:
     void Finish(const KSProgressInfoT<wchar_t>& p, const std::string& itemName);

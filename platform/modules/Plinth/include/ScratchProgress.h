@@ -1,6 +1,7 @@
-// How the resizers report their copy onto a scratch volume: the copy is the first
-// share (in percent) of the operation, and its outcome becomes the resizer's result
-// (the resizers share the codes 2 read failed, 3 write failed and the cancel answer).
+// How the resizers report a copy onto or out of a scratch volume: the copy's own
+// 0..100 goes to the step the caller set (CCallBackOperate::SetRange), and its outcome
+// becomes the resizer's result (the resizers share the codes 2 read failed, 3 write
+// failed and the cancel answer).
 #pragma once
 
 #include <cstdint>
@@ -8,19 +9,18 @@
 #include "CCallBackOperate.h"
 #include "CScratchVolume.h"
 
-class CScratchShareWatch : public IScratchWatch {
+class CScratchStepWatch : public IScratchWatch {
 public:
-    CScratchShareWatch(CCallBackOperate& progress, unsigned share) : progress_(progress), share_(share) {}
+    explicit CScratchStepWatch(CCallBackOperate& progress) : progress_(progress) {}
     bool Tick(uint64_t done, uint64_t total) override
     {
         if (total != 0)
-            progress_.SetPercent(static_cast<unsigned long>(done * share_ / total));
+            progress_.SetPercent(static_cast<unsigned long>(done * 100 / total));
         return !progress_.Cancelled();
     }
 
 private:
     CCallBackOperate& progress_;
-    unsigned share_;
 };
 
 inline unsigned long ScratchOutcomeResult(CScratchVolume::Outcome outcome)

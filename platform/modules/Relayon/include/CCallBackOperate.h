@@ -39,6 +39,10 @@ public:
     void StartOperation(unsigned long startValue, unsigned long operationId);
     // The share of the caller's percent this operation fills (95, 97, 82).
     void StartFileSystemOperation(unsigned long weight);
+    // A copier works in steps (copy, resize, write): each step reports its own 0..100,
+    // which lands in [from, to] of the operation's percent. The operation's percent only
+    // rises: a step that starts again from 0 sends nothing until it passes what was sent.
+    void SetRange(unsigned long from, unsigned long to);
     void SetPercent(unsigned long percent);
     void EndOperation();
     // True once the caller has cancelled.
@@ -48,6 +52,9 @@ private:
     unsigned long Send(unsigned long kind, unsigned long value = 0, unsigned long value2 = 0);
     KS_OPERATE_CALLBACK callback_;
     void* context_;
+    unsigned long from_ = 0;
+    unsigned long to_ = 100;
+    unsigned long sent_ = 0; // the operation percent last sent
 };
 
 // The name of an operation for the progress text, at most 127 characters and a

@@ -177,6 +177,58 @@ TEST(RestoreRunMonitor, CancelWaitsForTheEngineToStop)
     EXPECT_EQ(CRestoreRunMonitor::kClosed, m.GetState());
 }
 
+// A run the user cancelled after its partition table was written says what the disk
+// now holds before the wizard closes: the partitions done hold their volumes, the one
+// the run stopped in holds none (unless the engine marks it complete: it ended before
+// it saw the cancel), the rest are empty. Without a table written nothing is said.
+TEST(RestoreRunMonitor, ACancelAfterTheTableWasWrittenSaysWhatTheDiskNowHolds)
+{
+    struct Case {
+        const char* what;
+        WrittenTarget target;
+        uint16_t stoppedItem;
+        uint32_t itemPercent;
+        std::string held; // "" for no box
+    };
+    const WrittenTarget disk{true, "1", {32768, 69632, 8192}, false, true};
+    const Case cases[] = {
+        {"in the second partition", disk, 1, 40,
+         "Hard disk 1 now holds the new partition table with 3 partitions. Partition 1 holds its restored volume. "
+         "Partition 2 holds no usable volume. Partition 3 is empty. Restore the disk again to use it."},
+        {"after the second partition ended", disk, 1, 100,
+         "Hard disk 1 now holds the new partition table with 3 partitions. Partitions 1 to 2 hold their restored "
+         "volumes. Partition 3 is empty. Restore the disk again to use it."},
+        {"after the last partition ended", disk, 2, 100,
+         "Hard disk 1 now holds the new partition table with 3 partitions. Partitions 1 to 3 hold their restored "
+         "volumes. The disk's boot record was not restored."},
+        {"a partition restore, in its volume", {true, "2", {61584}}, 0, 2,
+         "Hard disk 2 now holds the new partition (30.07 MB) in its partition table, but the partition holds no "
+         "usable volume. Restore it again, or delete the partition."},
+        {"a partition restore that ended first", {true, "2", {61584}}, 0, 100,
+         "Hard disk 2 now holds the new partition table with 1 partition. Partition 1 holds its restored volume."},
+        {"the boot record alone", {false, "1", {}}, 0, 40, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingView view;
+        CRestoreRunMonitor m(view, true, Message);
+        m.SetWrittenTarget(c.target);
+        ASSERT_TRUE(m.OnProgress(Progress(RESTORE_STATE_RUNNING, c.stoppedItem, 4)));
+        ASSERT_TRUE(m.OnQuit());
+        m.OnCancelAnswer(true);
+        EXPECT_FALSE(m.OnProgress(Progress(RESTORE_STATE_USER_CANCEL, c.stoppedItem, 4, 30, c.itemPercent, 0x00051059)));
+        EXPECT_EQ(CRestoreRunMonitor::kClosed, m.GetState());
+        EXPECT_EQ("close wizard", view.log.back());
+        if (c.held.empty()) {
+            EXPECT_EQ("", view.resultTitle);
+            continue;
+        }
+        EXPECT_EQ(CRestoreRunMonitor::kCancelledTitle, view.resultTitle);
+        EXPECT_EQ(std::string(kRunCancelledText) + "\n\n" + c.held, view.resultText);
+        EXPECT_EQ("result", view.log[view.log.size() - 2]) << "the box comes before the wizard closes";
+    }
+}
+
 TEST(RestoreRunMonitor, NoToTheQuestionGoesOn)
 {
     RecordingView view;
