@@ -171,8 +171,9 @@ struct Way {
     const char* what;
     std::function<void()> act;
     Change change; // of the partition's size against the one the page first offers
-    // A drag of the right bar that ends this many pixels from where it began: the size
-    // follows the pointer there, held to the page's smallest size. 0: not such a drag.
+    // A drag of the right bar, once the partition fills the free space, that ends this
+    // many pixels from where it began: the size follows the pointer there, held to the
+    // page's smallest size. 0: not such a drag.
     int releasedAt = 0;
 };
 
@@ -289,10 +290,13 @@ void EditPageSizeWalk::WalkAndJudge(const Way& way, size_t index)
     EXPECT_GT(minimumMB, 7) << s.minimumLabel;
     EXPECT_GE(s.size, minimumMB - 0.005) << s.minimumLabel;
     if (way.releasedAt != 0) {
-        // Where the pointer was let go, on the page's cylinder steps (8 MB here), or
-        // the smallest size when that lies below it.
-        const double wanted = std::max(minimumMB, out.first.size + way.releasedAt * pixelMB);
-        EXPECT_NEAR(wanted, s.size, 8.0) << "first " << out.first.size << " MB, " << pixelMB << " MB a pixel";
+        // Where the pointer was let go, from the whole free space, or the smallest size
+        // when that lies below it, to the cylinder the page lays the partition out on.
+        const double cylinderMB = 16065 / 2048.0;
+        const double full = out.first.size + out.first.after;
+        const double wanted = std::max(minimumMB, full + way.releasedAt * pixelMB);
+        EXPECT_NEAR(wanted, s.size, cylinderMB)
+            << "from " << full << " MB, " << pixelMB << " MB a pixel, smallest " << minimumMB << " MB";
     }
 
     // The summary and the progress page say that size, to their 0.01 MB.
@@ -317,11 +321,20 @@ void EditPageSizeWalk::WalkAndJudge(const Way& way, size_t index)
 // fast hand moves it: the partition's size is the one where the pointer was let go.
 TEST_F(EditPageSizeWalk, FastDragsOfTheBarEndWhereThePointerIsLetGo)
 {
+    // First one jump to the disk's end (past it: the partition fills the free space),
+    // then the jumps back.
+    const auto fromFull = [](std::vector<int> offsets) {
+        return [offsets] {
+            JumpBar(true, {400});
+            JumpBar(true, offsets);
+        };
+    };
     const Way ways[] = {
-        {"one jump 150 pixels left", [] { JumpBar(true, {-150}); }, Change::Smaller, -150},
-        {"one jump 200 pixels left", [] { JumpBar(true, {-200}); }, Change::Smaller, -200},
-        {"one jump 331 pixels left", [] { JumpBar(true, {-331}); }, Change::Smaller, -331},
-        {"jumps of 51, 100 and 180 pixels left", [] { JumpBar(true, {-51, -151, -331}); }, Change::Smaller, -331},
+        {"one jump 150 pixels left", fromFull({-150}), Change::Larger, -150},
+        {"one jump 200 pixels left", fromFull({-200}), Change::Larger, -200},
+        {"one jump 331 pixels left", fromFull({-331}), Change::Larger, -331},
+        {"jumps of 51, 100 and 180 pixels left", fromFull({-51, -151, -331}), Change::Larger, -331},
+        {"one jump 560 pixels left, past the smallest size", fromFull({-560}), Change::Smaller, -560},
     };
     for (const Way& way : ways)
         WalkAndJudge(way, 100 + (&way - ways));
