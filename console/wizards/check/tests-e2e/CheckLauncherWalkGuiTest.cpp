@@ -96,6 +96,22 @@ void GivePassword(GtkWidget* window, const std::string& password, std::string* w
     }
 }
 
+// In the wizard: the set's path put into the "File name" entry (the one that takes a
+// path of up to 512 characters), its volumes listed, and Next to the summary.
+void ToTheSummary(GtkWidget* window, const std::string& path)
+{
+    GtkWidget* entry = FindWidget(window, [](GtkWidget* w) {
+        return GTK_IS_ENTRY(w) && gtk_entry_get_max_length(GTK_ENTRY(w)) == 512;
+    });
+    GtkWidget* next = ButtonLabelled(window, "_Next>");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, next);
+    gtk_entry_set_text(GTK_ENTRY(entry), path.c_str());
+    ASSERT_TRUE(gui_wait::Until([&] { return GTK_WIDGET_IS_SENSITIVE(next); }, 20000));
+    gui_events::Click(next);
+    gui_wait::Settle();
+}
+
 class CheckLauncherWalkGuiTest : public GuiTest {
 protected:
     void SetUp() override
@@ -284,16 +300,7 @@ TEST_F(CheckLauncherWalkGuiTest, TheCleanUpScriptsRunWithoutFreezingTheConsoleOr
     bool walked = false;
     bool proceeded = false;
     const auto walk = [&](GtkWidget* window) {
-        GtkWidget* entry = FindWidget(window, [](GtkWidget* w) {
-            return GTK_IS_ENTRY(w) && gtk_entry_get_max_length(GTK_ENTRY(w)) == 512;
-        });
-        GtkWidget* next = ButtonLabelled(window, "_Next>");
-        ASSERT_NE(nullptr, entry);
-        ASSERT_NE(nullptr, next);
-        gtk_entry_set_text(GTK_ENTRY(entry), (clean.folder + "/" + clean.files[0]).c_str());
-        ASSERT_TRUE(gui_wait::Until([&] { return GTK_WIDGET_IS_SENSITIVE(next); }, 20000));
-        gui_events::Click(next);
-        gui_wait::Settle();
+        ASSERT_NO_FATAL_FAILURE(ToTheSummary(window, clean.folder + "/" + clean.files[0]));
         GtkWidget* proceed = ButtonLabelled(window, "_Proceed");
         ASSERT_NE(nullptr, proceed);
         gui_events::Click(proceed);
@@ -380,16 +387,7 @@ TEST_F(CheckLauncherWalkGuiTest, TheCancelQuestionLeftOpenIsClosedBeforeTheResul
             return;
         walked = true;
         GtkWidget* window = GTK_WIDGET(dialog);
-        GtkWidget* entry = FindWidget(window, [](GtkWidget* w) {
-            return GTK_IS_ENTRY(w) && gtk_entry_get_max_length(GTK_ENTRY(w)) == 512;
-        });
-        GtkWidget* next = ButtonLabelled(window, "_Next>");
-        ASSERT_NE(nullptr, entry);
-        ASSERT_NE(nullptr, next);
-        gtk_entry_set_text(GTK_ENTRY(entry), (clean.folder + "/" + clean.files[0]).c_str());
-        ASSERT_TRUE(gui_wait::Until([&] { return GTK_WIDGET_IS_SENSITIVE(next); }, 20000));
-        gui_events::Click(next);
-        gui_wait::Settle();
+        ASSERT_NO_FATAL_FAILURE(ToTheSummary(window, clean.folder + "/" + clean.files[0]));
         GtkWidget* proceed = ButtonLabelled(window, "_Proceed");
         GtkWidget* cancel = ButtonLabelled(window, "_Cancel");
         ASSERT_NE(nullptr, proceed);

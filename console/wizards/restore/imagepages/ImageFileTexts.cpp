@@ -65,5 +65,5 @@ std::string ImageDateSizeLine(const std::string& date, int64_t bytes)
     std::string line = " Date:" + date;
     if (bytes >= 0)
         line += "   Size:" + GetFileSizeString(static_cast<long long>(bytes));
-    return line + std::string(9, '\t');
+    return line;
 }

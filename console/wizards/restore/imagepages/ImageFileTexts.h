@@ -22,7 +22,7 @@ struct CommentStrip {
 // characters (30 when any byte is outside ASCII) with "..." after a cut.
 CommentStrip MakeCommentStrip(const std::string& comment);
 
-// " Date:<date>   Size:<size>" and nine tabs, the size as every page prints one
-// (GetFileSizeString); without the size part when bytes is negative (unreadable).
-// The restore and check image pages both show it.
+// " Date:<date>   Size:<size>", the size as every page prints one (GetFileSizeString);
+// without the size part when bytes is negative (unreadable). The restore and check
+// image pages both show it, in a label aligned left (no tabs that would widen it).
 std::string ImageDateSizeLine(const std::string& date, int64_t bytes);

@@ -90,25 +90,6 @@ void ClickArrow(Field f, bool up)
     gui_wait::Settle(400, 1000);
 }
 
-// Drags a bar of the page's strip sideways by dx pixels, in steps, as a hand does.
-void DragBar(bool right, int dx)
-{
-    CMoveResizeDeviceBlock* block = EditPage()->Block();
-    GtkWidget* bar = right ? block->GetRightBar() : block->GetLeftBar();
-    const int y = bar->allocation.height / 2;
-    gui_events::MovePointerTo(bar, bar->allocation.width / 2, y);
-    gui_wait::Settle(30);
-    gui_events::PressButton(1);
-    gui_wait::Settle(30);
-    const gui_events::RootPoint from = gui_events::ToRoot(bar, bar->allocation.width / 2, y);
-    for (int i = 1; i <= 4; ++i) {
-        gui_events::MovePointer(gui_events::RootPoint{from.x + dx * i / 4, from.y});
-        gui_wait::Settle(30);
-    }
-    gui_events::ReleaseButton(1);
-    gui_wait::Settle(100);
-}
-
 // Drags a bar of the page's strip through the given offsets from where it was pressed,
 // each reached in one jump of the pointer (a fast hand), and lets go at the last.
 void JumpBar(bool right, const std::vector<int>& offsets)
@@ -127,6 +108,12 @@ void JumpBar(bool right, const std::vector<int>& offsets)
     }
     gui_events::ReleaseButton(1);
     gui_wait::Settle(100);
+}
+
+// Drags a bar of the page's strip sideways by dx pixels, in four steps, as a hand does.
+void DragBar(bool right, int dx)
+{
+    JumpBar(right, {dx / 4, dx / 2, dx * 3 / 4, dx});
 }
 
 // What the page shows once the user is done.

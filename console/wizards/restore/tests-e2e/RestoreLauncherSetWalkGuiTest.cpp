@@ -578,9 +578,14 @@ TEST_F(RestoreLauncherSetWalk, AfterYesOnTheBootQuestionTheModePageIsDrawnAndTak
 
 namespace {
 
-// Sectors of a disk just larger than a whole-disk restore of the set needs by the sum
-// of its volumes, yet too small for their plan on cylinder bounds (a whole MiB).
-uint64_t TooSmallForThePlan(const ImageSet& set)
+// The least whole MiB of a disk that a whole-disk restore of the set can take by the
+// sum of its volumes, and whether their plan on its cylinders fits it.
+struct SmallDisk {
+    uint64_t sectors = 0;
+    bool planFits = true;
+};
+
+SmallDisk SmallestDiskFor(const ImageSet& set)
 {
     ITasque* tasque = CreateTasqueObj();
     const OpenedSet opened = OpenSetForRestore(*tasque, set.firstFile);
@@ -589,9 +594,11 @@ uint64_t TooSmallForThePlan(const ImageSet& set)
     for (const _KS_VOLUME& v : opened.volumes)
         volumes.push_back(&v);
     const CTargetDiskPlanner planner(volumes);
-    for (uint64_t sectors = (planner.ImageNeed(false) / 2048 + 1) * 2048;; sectors += 2048)
-        if (planner.DiskCanTake(sectors, false))
-            return sectors;
+    SmallDisk disk;
+    for (disk.sectors = (planner.ImageNeed(false) / 2048 + 1) * 2048; !planner.DiskCanTake(disk.sectors, false);)
+        disk.sectors += 2048;
+    disk.planFits = CTargetDiskChoice::PlanFits(planner, TargetDiskShape{255, 63, disk.sectors});
+    return disk;
 }
 
 } // namespace
@@ -603,21 +610,13 @@ uint64_t TooSmallForThePlan(const ImageSet& set)
 TEST_F(RestoreLauncherSetWalk, ATargetDiskTooSmallForTheLayoutIsRefusedOnItsPageAndTheWindowKeepsItsSize)
 {
     const ImageSet set = BackUpFixture("restore-launcher-walk-too-small");
-    const uint64_t sectors = TooSmallForThePlan(set);
-    const std::string target = set.folder + "/small.img";
-    ASSERT_EQ(0, std::system(("truncate -s " + std::to_string(sectors * 512) + " '" + target + "'").c_str()));
-    NameDisks({BackupDisk::Get().Path(), target});
+    const SmallDisk small = SmallestDiskFor(set);
     // The precondition: by the volumes' sum the disk could take the set, by the plan on
     // the disk's cylinders it cannot.
-    {
-        ITasque* tasque = CreateTasqueObj();
-        const OpenedSet opened = OpenSetForRestore(*tasque, set.firstFile);
-        tasque->Release();
-        std::vector<const _KS_VOLUME*> volumes;
-        for (const _KS_VOLUME& v : opened.volumes)
-            volumes.push_back(&v);
-        ASSERT_FALSE(CTargetDiskChoice::PlanFits(CTargetDiskPlanner(volumes), TargetDiskShape{255, 63, sectors}));
-    }
+    ASSERT_FALSE(small.planFits);
+    const std::string target = set.folder + "/small.img";
+    ASSERT_EQ(0, std::system(("truncate -s " + std::to_string(small.sectors * 512) + " '" + target + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
 
     struct Size {
         int width = 0, height = 0;

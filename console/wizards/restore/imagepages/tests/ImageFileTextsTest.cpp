@@ -43,11 +43,10 @@ TEST(ImageFileTextsTest, SizeAndNames)
 {
     // One way to print a size on both image pages: the demo set's 139,899 bytes are
     // "136.62 KB" (the restore page said "0.13MB").
-    const std::string tabs(9, '\t');
-    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 139899), " Date:01-02-2026 10:00:00   Size:136.62 KB" + tabs);
-    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 3 * 1048576), " Date:01-02-2026 10:00:00   Size:3.00 MB" + tabs);
-    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 0), " Date:01-02-2026 10:00:00   Size:0.00 KB" + tabs);
-    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", -1), " Date:01-02-2026 10:00:00" + tabs);
+    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 139899), " Date:01-02-2026 10:00:00   Size:136.62 KB");
+    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 3 * 1048576), " Date:01-02-2026 10:00:00   Size:3.00 MB");
+    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 0), " Date:01-02-2026 10:00:00   Size:0.00 KB");
+    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", -1), " Date:01-02-2026 10:00:00");
     EXPECT_EQ(ImageShortName("/mnt/P1/x/set.rvd"), "set.rvd");
     EXPECT_EQ(ImageShortName("set.rvd"), "");
 }
