@@ -74,7 +74,7 @@ DeviceListContents EnumerateDeviceList(ITasque* command, bool showUnallocated)
     for (unsigned long long d = 0; d < diskCount; ++d) {
         DeviceDiskRows disk;
         disk.disk = static_cast<int>(d);
-        disk.title = "Disk " + std::to_string(d + 1);
+        disk.title = DiskName(static_cast<unsigned long long>(d));
         _KS_DISK_INFO info;
         std::memset(&info, 0, sizeof info);
         // A listed disk that is not there (a missing disk image) cannot be read: it

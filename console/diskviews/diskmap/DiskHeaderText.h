@@ -1,5 +1,6 @@
-// The text of a disk map row's header: "Disk 1  512MB", or in whole GB from 1,024 MB on
-// ("Disk 2  3GB"). number is the number shown (the disk's index plus 1).
+// The text of a disk map row's header: the disk's name and its size as every page
+// names a disk and prints a size ("Disk 1  1.66 GB"). number is the number shown (the
+// disk's index plus 1).
 #pragma once
 
 #include <string>

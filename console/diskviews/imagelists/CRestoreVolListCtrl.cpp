@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ListKeys.h"
+#include "RecoveryEnv.h"
 #include "ListText.h"
 
 namespace {
@@ -34,7 +35,8 @@ int CRestoreVolListCtrl::InitList(ITasque* cmd, const char* path, _KS_VERSION* v
     for (const ImageDiskVolumes& disk : GroupImageVolumes(m_records)) {
         GtkTreeIter root;
         gtk_tree_store_append(store, &root, nullptr);
-        const std::string title = "Disk" + std::to_string(disk.disk + 1);
+        // Named as every page names a disk.
+        const std::string title = DiskName(static_cast<unsigned long long>(disk.disk));
         gtk_tree_store_set(store, &root, COL_PARTITION, "", COL_TYPE, "", COL_SIZE, "", COL_USED, "", COL_UNUSED, "",
                            COL_PRILOG, "", COL_HEIGHT, 30, COL_TITLE, title.c_str(), COL_FLAG, FALSE, COL_DISK,
                            disk.disk, COL_PART, -1, COL_CHECKED, 0, COL_RECORD, nullptr, -1);

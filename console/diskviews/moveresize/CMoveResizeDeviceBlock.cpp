@@ -176,7 +176,7 @@ gboolean CMoveResizeDeviceBlock::OnButtonPress(GtkWidget* widget, GdkEventButton
 
 gboolean CMoveResizeDeviceBlock::OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data)
 {
-    static_cast<CMoveResizeDeviceBlock*>(data)->OnRelease(event->button);
+    static_cast<CMoveResizeDeviceBlock*>(data)->OnRelease(event->button, static_cast<int>(event->x_root));
     return TRUE;
 }
 

@@ -113,7 +113,7 @@ private:
     void OnMotion(int rootX);
     bool MiddleStepAccepted(int dx, const MOVERESIZE_MANAGER_PARAM& p);
     bool BarStepAccepted(int dx, const MOVERESIZE_MANAGER_PARAM& p);
-    void OnRelease(unsigned button);
+    void OnRelease(unsigned button, int rootX);
     void Draw(GtkWidget* widget);
     static gboolean OnExpose(GtkWidget* widget, GdkEventExpose* event, gpointer self);
     static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);

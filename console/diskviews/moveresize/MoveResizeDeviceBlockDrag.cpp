@@ -132,27 +132,31 @@ bool CMoveResizeDeviceBlock::BarStepAccepted(int dx, const MOVERESIZE_MANAGER_PA
 
 void CMoveResizeDeviceBlock::OnMotion(int rootX)
 {
-    if (!m_active || m_manager == nullptr)
+    if (!m_active || m_manager == nullptr || !(m_dragMiddle || m_dragLeftBar || m_dragRightBar))
         return;
-    const int dx = rootX - m_pressX;
-    const MOVERESIZE_MANAGER_PARAM p = GetMMP();
-    bool accepted = false;
-    if (m_dragMiddle)
-        accepted = MiddleStepAccepted(dx, p);
-    else if (m_dragLeftBar || m_dragRightBar)
-        accepted = BarStepAccepted(dx, p);
-    if (!accepted)
+    // A fast pointer jumps: the manager may refuse the whole jump (past the page's
+    // smallest or largest size) where it takes a shorter one. The strip goes as far
+    // toward the pointer as it is let, and keeps the pointer's offset from there.
+    const int moved = WalkDragSteps(rootX - m_pressX, [this](int step) {
+        const MOVERESIZE_MANAGER_PARAM p = GetMMP();
+        return m_dragMiddle ? MiddleStepAccepted(step, p) : BarStepAccepted(step, p);
+    });
+    if (moved == 0)
         return;
     m_moved = true;
-    m_pressX = rootX;
+    m_pressX += moved;
     m_size = GetMMP().dCurSize;
     if (!m_liveUpdateOff)
         m_manager->UpdateUi(false, true);
     ApplyWidths();
 }
 
-void CMoveResizeDeviceBlock::OnRelease(unsigned button)
+void CMoveResizeDeviceBlock::OnRelease(unsigned button, int rootX)
 {
+    // The drag ends where the pointer was let go, whatever motion reached the strip
+    // before (a jump between two motion events, or none after the last).
+    if (button != 3)
+        OnMotion(rootX);
     const bool barDragged = (m_dragLeftBar || m_dragRightBar) && m_moved;
     const bool moved = m_dragMiddle && button != 3 && m_moved;
     // The drag's end is redrawn once more, whether the steps were shown live or not: the

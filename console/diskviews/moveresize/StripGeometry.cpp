@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 double StripPixelSize(double before, double size, double after)
 {
@@ -92,6 +93,22 @@ bool BarDragStep(const StripWidths& now, bool rightBar, int dx, double pixelSize
         step.newSize = std::max(size - shift * pixelSize, smallest);
     }
     return true;
+}
+
+int WalkDragSteps(int dx, const std::function<bool(int)>& tryStep)
+{
+    int done = 0;
+    int step = dx;
+    while (step != 0 && done != dx) {
+        const int remaining = dx - done;
+        if (std::abs(step) > std::abs(remaining))
+            step = remaining;
+        if (tryStep(step))
+            done += step;
+        else
+            step /= 2;
+    }
+    return done;
 }
 
 StripWidths DiskViewWidthsFor(double before, double size, double after, double pixelSize, int panelLength)

@@ -2,6 +2,8 @@
 // size a drag step asks the manager for. No GTK here.
 #pragma once
 
+#include <functional>
+
 constexpr int kStripWidth = 590;
 constexpr int kStripBarWidth = 6;
 constexpr int kStripHeight = 50;
@@ -43,6 +45,13 @@ struct BarStep {
 };
 bool BarDragStep(const StripWidths& now, bool rightBar, int dx, double pixelSize, double size, double smallest,
                  int minimumMain, BarStep& step);
+
+// A drag of dx pixels taken in steps that the manager accepts: the whole way at once
+// when it can, else shorter steps (halved on each refusal) that bring the strip as
+// near the pointer as the manager allows, as a slow drag would have. tryStep offers a
+// step from where the strip stands now and moves it there when it returns true.
+// Returns the pixels the strip moved (0 when no step was accepted).
+int WalkDragSteps(int dx, const std::function<bool(int)>& tryStep);
 
 // Widths of a block in a disk panel row: every part is its MB over the pixel size
 // (truncated). A free block that would take the whole row (panelLength, 0 without a

@@ -1,6 +1,7 @@
 #include "RecoveryEnv.h"
 
 #include <cstdio>
+#include <string>
 
 std::string GetFileSizeString(long long bytes)
 {
@@ -14,4 +15,9 @@ std::string GetFileSizeString(long long bytes)
     else
         std::snprintf(text, sizeof text, "%.2f KB", static_cast<double>(bytes) / 1024);
     return text;
+}
+
+std::string DiskName(unsigned long long index)
+{
+    return "Disk " + std::to_string(index + 1);
 }

@@ -53,3 +53,5 @@ bool UnmountAllCD();
 // "1.00 GB" from 2^30 bytes up, "1.00 MB" from 2^20, else kilobytes ("1024.00 KB"
 // for 2^20 - 1; negative counts too).
 std::string GetFileSizeString(long long bytes);
+// The name every page gives a disk of the enumeration's 0-based index: "Disk 1" for 0.
+std::string DiskName(unsigned long long index);

@@ -131,9 +131,11 @@ void CExploreCtrl::BuildView()
     gtk_tree_view_column_set_attributes(column, text, "text", kColName, "height", kColHeight, nullptr);
     gtk_tree_view_column_set_clickable(column, FALSE);
     gtk_tree_view_column_set_resizable(column, TRUE);
-    gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
-    gtk_tree_view_column_set_fixed_width(column, 120);
+    gtk_tree_view_column_set_min_width(column, 120);
     gtk_tree_view_append_column(view, column);
+    // As wide as its widest shown row (set once the column is in its view): a name deep
+    // in the tree is not cut at the pane's edge, and the pane scrolls sideways to it.
+    gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_AUTOSIZE);
 
     g_signal_connect(m_treeView, "row-expanded", G_CALLBACK(OnRowExpanded), this);
     g_signal_connect(m_treeView, "button-press-event", G_CALLBACK(OnButtonPress), this);

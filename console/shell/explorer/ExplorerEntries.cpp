@@ -2,6 +2,7 @@
 
 #include "MountListLine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
@@ -79,5 +80,11 @@ std::vector<ExplorerEntry> ReadExplorerFolder(const std::string& folder, bool li
         entries.push_back(entry);
     }
     closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const ExplorerEntry& a, const ExplorerEntry& b) {
+        if (a.folder != b.folder)
+            return a.folder;
+        const int caseless = strcasecmp(a.name.c_str(), b.name.c_str());
+        return caseless != 0 ? caseless < 0 : a.name < b.name;
+    });
     return entries;
 }

@@ -28,6 +28,7 @@ struct ExplorerEntry {
     bool folder = false;
     bool hasChildren = false; // a placeholder child lets the view draw an expander
 };
-// A folder's rows in the order the system gives its entries: every subfolder, and
-// the image files when listFiles is set; other files are left out.
+// A folder's rows: every subfolder, then the image files when listFiles is set, each
+// group by name as a reader looks one up (case aside, then byte order); other files
+// are left out. The system's own order is that of its directory, not of names.
 std::vector<ExplorerEntry> ReadExplorerFolder(const std::string& folder, bool listFiles);

@@ -89,16 +89,8 @@ void CChkImgProceedPage::OnQuitClicked()
 {
     if (!m_logic.OnQuitClicked())
         return;
-    // This function owns the question box: it runs, and is closed, here only. A
-    // finishing poll ends it with a response.
-    auto* box = new CGtkMessageBox(m_wizard->GetDlg(), "Question", GTK_MB_ICON_QUESTION, GTK_MB_YESNO,
-                                   CChkImgProceedLogic::kCancelQuestion);
-    m_question = box;
-    const int answer = box->RunDlg();
-    m_question = nullptr;
-    box->DestoryDlg();
-    delete box;
-    m_logic.OnCancelAnswer(answer == DLG_RESULT_OK);
+    // A finishing poll ends the question (EndCancelQuestion) before its result box.
+    m_logic.OnCancelAnswer(m_question.Ask(m_wizard->GetDlg()));
 }
 
 void CChkImgProceedPage::SetText(const SummaryText& text)
@@ -137,6 +129,5 @@ void CChkImgProceedPage::ShowResult(const std::string& title, int icon, const st
 
 void CChkImgProceedPage::EndCancelQuestion()
 {
-    if (m_question != nullptr && m_question->GetDialog() != nullptr)
-        gtk_dialog_response(GTK_DIALOG(m_question->GetDialog()), DLG_RESULT_CANCEL);
+    m_question.End();
 }

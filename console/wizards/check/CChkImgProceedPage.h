@@ -8,9 +8,9 @@
 #include "CChkImgBasePage.h"
 #include "CChkImgDiscChange.h"
 #include "CChkImgProceedLogic.h"
+#include "CancelQuestionBox.h"
 #include "SummaryTextView.h"
 
-class CGtkMessageBox;
 class CProgressBar;
 
 class CChkImgProceedPage : public CChkImgBasePage, private IChkImgProceedView {
@@ -46,5 +46,5 @@ private:
     GtkWidget* m_currentPercent = nullptr;
     GtkWidget* m_totalPercent = nullptr;
     guint m_poll = 0;
-    CGtkMessageBox* m_question = nullptr;
+    CancelQuestionBox m_question{"Question", CChkImgProceedLogic::kCancelQuestion};
 };

@@ -10,6 +10,7 @@
 #include "IChkImgWizard.h"
 #include "ITasque.h"
 #include "IWizardMessages.h"
+#include "ImageFileFailureText.h"
 #include "ImageFileTexts.h"
 #include "MessageBoxContents.h"
 #include "MsgLib.h"
@@ -69,9 +70,9 @@ void CSelectVolumeLogic::ClearVolumes()
     volumes_.clear();
 }
 
-void CSelectVolumeLogic::NoteError(unsigned long code, bool show)
+void CSelectVolumeLogic::NoteError(const std::string& path, unsigned long code, bool show)
 {
-    run_.versionErrorText = ChkImgTexts::CutToBytes("  " + messageText_(code), 511);
+    run_.versionErrorText = ChkImgTexts::CutToBytes("  " + ImageFileFailureText(path, code, messageText_(code)), 511);
     if (show)
         messages_.Show("Error", GTK_MB_ICON_ERROR, GTK_MB_OK, run_.versionErrorText);
     wizard_.EnableNextBtn(0);
@@ -104,18 +105,18 @@ bool CSelectVolumeLogic::GetVer(const std::string& path, bool showError)
         return true;
     std::vector<wchar_t> wide;
     if (!ChkImgWidePath(path, wide)) {
-        NoteError(kNoVersion, showError);
+        NoteError(path, kNoVersion, showError);
         return false;
     }
     int count = 0;
     unsigned long result = tasque_->CheckGetImageVersions(nullptr, 0, &count, wide.data());
     if (result != 0) {
-        NoteError(result, showError);
+        NoteError(path, result, showError);
         return false;
     }
     // A set that lists no version cannot be checked: shown as one that cannot be read.
     if (count <= 0) {
-        NoteError(kNoVersion, showError);
+        NoteError(path, kNoVersion, showError);
         return false;
     }
     std::vector<_KS_VERSION> versions(static_cast<size_t>(count));
@@ -123,11 +124,11 @@ bool CSelectVolumeLogic::GetVer(const std::string& path, bool showError)
     result = tasque_->CheckGetImageVersions(versions.data(), static_cast<unsigned long>(count), &fetched,
                                             wide.data());
     if (result != 0) {
-        NoteError(result, showError);
+        NoteError(path, result, showError);
         return false;
     }
     if (fetched <= 0) {
-        NoteError(kNoVersion, showError);
+        NoteError(path, kNoVersion, showError);
         return false;
     }
     version_ = versions[0];

@@ -69,7 +69,8 @@ public:
         "After inserting the last CD/DVD, please confirm by click OK button.";
 
 private:
-    void NoteError(unsigned long code, bool show);
+    // The checker could not read path: what it says, or what the file itself shows.
+    void NoteError(const std::string& path, unsigned long code, bool show);
     void ClearVolumes();
     // CheckSetPassword with the text and its length in bytes; the checker's answer.
     unsigned long SendPassword(const std::wstring& password);

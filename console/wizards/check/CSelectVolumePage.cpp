@@ -293,7 +293,7 @@ void CSelectVolumePage::ShowInformation(const std::string& path)
     gtk_label_set_text(GTK_LABEL(m_infoName), ToDisplayText(ShortName(path)).c_str());
     CCofranInfo reader;
     const std::string date = reader.GetCheckFileInfo(m_tasque, path.c_str());
-    gtk_label_set_text(GTK_LABEL(m_dateSize), ChkImgTexts::DateSizeLine(date, FileBytes(path)).c_str());
+    gtk_label_set_text(GTK_LABEL(m_dateSize), ImageDateSizeLine(date, FileBytes(path)).c_str());
     // The comment of the chosen version, as the tooltip in whole.
     std::vector<wchar_t> buffer(4096, L'\0');
     int length = 0;

@@ -96,14 +96,6 @@ SummaryText VolumeBlock(const char* imagePath, const _KS_VOLUME& v)
     return t;
 }
 
-std::string DateSizeLine(const std::string& date, long long bytes)
-{
-    std::string line = " Date:" + date;
-    if (bytes >= 0)
-        line += "   Size:" + GetFileSizeString(bytes);
-    return line + std::string(9, '\t');
-}
-
 bool CopyPath(const std::string& path, char* field, size_t capacity)
 {
     if (capacity == 0 || path.size() >= capacity)

@@ -24,10 +24,6 @@ SummaryText Summary(const char* imagePath, const std::vector<_KS_VOLUME*>& volum
 SummaryText ProgressHeading();
 SummaryText VolumeBlock(const char* imagePath, const _KS_VOLUME& v);
 
-// " Date:<date>   Size:<size>" and nine tabs; without the size part when bytes < 0
-// (the file could not be measured).
-std::string DateSizeLine(const std::string& date, long long bytes);
-
 // Copies path into a field of capacity bytes with its NUL; false, leaving the field
 // as it was, when it does not fit.
 bool CopyPath(const std::string& path, char* field, size_t capacity);

@@ -273,7 +273,7 @@ TEST_F(DiskMapGuiTest, ImageRowsShowTheVersionsDisksWithTheirOwnSizes)
     _KS_DISK_INFO first{};
     ASSERT_EQ(command->EnumGetDiskInfo(0, &first), 0u);
     EXPECT_EQ(panel.Rows()[0]->Header()->Text(), DiskHeaderText(1, first.TotalSectors));
-    EXPECT_EQ(panel.Rows()[1]->Header()->Text(), "Disk 3  17MB") << "the end of the 16 MB volume";
+    EXPECT_EQ(panel.Rows()[1]->Header()->Text(), "Disk 3  17.00 MB") << "the end of the 16 MB volume";
 
     CImagePanel missing;
     EXPECT_EQ(missing.InitImagePanel(command, "/nonexistent/NONE.RVD", &versions[2], 0, kRowWidth), 0);

@@ -86,7 +86,7 @@ TEST(ImageRowPlan, TheHeaderShowsTheSourceDisksSize)
     LiveDiskShape source{demoDisk, {{2048, 0x0C}, {83968, 0x07}}};
     LiveDiskShape other{64 * 2048, {{2048, 0x06}}};
     EXPECT_EQ(ImageDiskHeaderSectors(volumes, 3, 0, {source, other}), demoDisk);
-    EXPECT_EQ(DiskHeaderText(1, ImageDiskHeaderSectors(volumes, 3, 0, {source, other})), "Disk 1  96MB");
+    EXPECT_EQ(DiskHeaderText(1, ImageDiskHeaderSectors(volumes, 3, 0, {source, other})), "Disk 1  96.00 MB");
     // Only one of the partitions left, or another type id: not the source disk.
     const unsigned long long end = 83968 + 98303;
     EXPECT_EQ(ImageDiskHeaderSectors(volumes, 3, 0, {{demoDisk, {{2048, 0x0C}}}, other}), end);
@@ -230,18 +230,20 @@ TEST(PlannedRowPlan, PlannedBlocksCarryTheEntrysKindTypeAndUsedSectors)
     EXPECT_EQ(empty[0].width, 616);
 }
 
-TEST(DiskHeaderText, MegabytesUnderOneGigabyteThenWholeGigabytes)
+// The size as every page prints one: a 1,700 MiB disk is "1.66 GB", not "1GB".
+TEST(DiskHeaderText, TheDiskNameAndItsSizeAsEveryPagePrintsThem)
 {
     const struct {
         unsigned long long number, sectors;
         const char* text;
     } cases[] = {
-        {1, 262144, "Disk 1  128MB"},
-        {2, 2047, "Disk 2  0MB"},
-        {3, 2097151, "Disk 3  1023MB"},
-        {4, 2097152, "Disk 4  1GB"},
-        {5, 41943040ull * 3 / 2, "Disk 5  30GB"},
-        {1, 0, "Disk 1  0MB"},
+        {1, 262144, "Disk 1  128.00 MB"},
+        {2, 2047, "Disk 2  1023.50 KB"},
+        {3, 2097151, "Disk 3  1024.00 MB"},
+        {4, 2097152, "Disk 4  1.00 GB"},
+        {1, 1700ull * 2048, "Disk 1  1.66 GB"},
+        {5, 41943040ull * 3 / 2, "Disk 5  30.00 GB"},
+        {1, 0, "Disk 1  0.00 KB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DiskHeaderText(c.number, c.sectors), c.text);

@@ -187,8 +187,8 @@ TEST_F(ImageListsGuiTest, RestoreListChecksOneDiskOrOneRow)
     using C = CRestoreVolListCtrl;
 
     EXPECT_EQ(2, list.GetDiskNum());
-    EXPECT_EQ("Disk1", Text(model, "0", C::COL_TITLE));
-    EXPECT_EQ("Disk3", Text(model, "1", C::COL_TITLE));
+    EXPECT_EQ("Disk 1", Text(model, "0", C::COL_TITLE));
+    EXPECT_EQ("Disk 3", Text(model, "1", C::COL_TITLE));
     EXPECT_EQ("*: VIEWS16", Text(model, "0:0", C::COL_PARTITION));
     EXPECT_EQ("*: VIEWSNTFS", Text(model, "0:1", C::COL_PARTITION));
     // The label as the set holds it (UTF-16), shown as UTF-8.
@@ -307,8 +307,8 @@ TEST_F(ImageListsGuiTest, CheckListStartsCheckedAndHandsOnTheSetsRecords)
 
     EXPECT_EQ(2, list.GetDiskNum());
     // Numbered from 1 as the check's progress page numbers them.
-    EXPECT_EQ("Disk1", Text(model, "0", C::COL_TITLE));
-    EXPECT_EQ("Disk3", Text(model, "1", C::COL_TITLE));
+    EXPECT_EQ("Disk 1", Text(model, "0", C::COL_TITLE));
+    EXPECT_EQ("Disk 3", Text(model, "1", C::COL_TITLE));
     EXPECT_EQ("Active", Text(model, "0:0", C::COL_STATUS));
     EXPECT_EQ("None", Text(model, "0:1", C::COL_STATUS));
     const std::vector<const char*> rows = {"0", "0:0", "0:1", "0:2", "1", "1:0"};

@@ -83,3 +83,37 @@ TEST(StripGeometryTest, DiskViewWidthsFollowTheScale)
     }
 }
 }  // namespace
+
+// A manager that takes sizes inside a window, and (as the real one may) refuses a
+// step that lands outside it, whatever its length: a jump past the window's edge
+// still brings the strip to the edge, and a jump inside it lands where asked.
+TEST(StripGeometryTest, AFastDragGoesAsFarAsTheManagerLets)
+{
+    struct Case {
+        const char* what;
+        int start, low, high; // the strip's position and the window it may take, in pixels
+        int dx;
+        int moved;
+    } cases[] = {
+        {"a jump inside the window", 300, 100, 500, -150, -150},
+        {"a jump past the window's low edge", 300, 100, 500, -331, -200},
+        {"a jump past its high edge", 300, 100, 500, 260, 200},
+        {"a small step", 300, 100, 500, 5, 5},
+        {"at the edge already", 100, 100, 500, -50, 0},
+        {"no step", 300, 100, 500, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int at = c.start;
+        int offered = 0;
+        const int moved = WalkDragSteps(c.dx, [&](int step) {
+            ++offered;
+            if (at + step < c.low || at + step > c.high)
+                return false;
+            at += step;
+            return true;
+        });
+        EXPECT_EQ(c.moved, moved) << c.what;
+        EXPECT_EQ(c.start + c.moved, at) << c.what;
+        EXPECT_LE(offered, 64) << c.what;
+    }
+}

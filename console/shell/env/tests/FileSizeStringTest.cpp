@@ -21,3 +21,10 @@ TEST(FileSizeString, UnitBounds)
     for (const Case& c : cases)
         EXPECT_EQ(GetFileSizeString(c.bytes), c.text) << c.bytes;
 }
+
+TEST(FileSizeString, DiskNamesCountFromOne)
+{
+    EXPECT_EQ("Disk 1", DiskName(0));
+    EXPECT_EQ("Disk 2", DiskName(1));
+    EXPECT_EQ("Disk 12", DiskName(11));
+}

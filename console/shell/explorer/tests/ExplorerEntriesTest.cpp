@@ -65,6 +65,24 @@ TEST(ExplorerEntries, FolderRowsWithAndWithoutFiles)
               (std::vector<std::string>{"B.RVD", "a.rvd", "empty/", "full/+", "sub.rvd/"}));
     EXPECT_EQ(names(ReadExplorerFolder(folder, false)), (std::vector<std::string>{"empty/", "full/+", "sub.rvd/"}));
     EXPECT_TRUE(ReadExplorerFolder(folder + "/missing", true).empty());
+    // In the order shown: folders, then files, by name whatever their case and
+    // whatever order the directory keeps them in.
+    std::vector<std::string> shown;
+    for (const ExplorerEntry& e : ReadExplorerFolder(folder, true))
+        shown.push_back(e.name);
+    EXPECT_EQ(shown, (std::vector<std::string>{"empty", "full", "sub.rvd", "a.rvd", "B.RVD"}));
     for (const ExplorerEntry& e : ReadExplorerFolder(folder, true))
         EXPECT_EQ(e.fullPath, folder + "/" + e.name);
+}
+
+// A set's numbered files written in an order the directory keeps: listed by name.
+TEST(ExplorerEntries, SetFilesAreListedByName)
+{
+    EnvTestRoot root;
+    for (const char* name : {"DEMO3.RVD", "DEMO.RVD", "DAMAGED.RVD", "DEMO2.RVD", "demo1.rvd", "X.RVD"})
+        root.Write(std::string("/sets/") + name, "x");
+    std::vector<std::string> shown;
+    for (const ExplorerEntry& e : ReadExplorerFolder(root.Root() + "/sets", true))
+        shown.push_back(e.name);
+    EXPECT_EQ(shown, (std::vector<std::string>{"DAMAGED.RVD", "DEMO.RVD", "demo1.rvd", "DEMO2.RVD", "DEMO3.RVD", "X.RVD"}));
 }

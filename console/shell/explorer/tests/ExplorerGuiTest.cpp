@@ -228,3 +228,64 @@ TEST_F(ExplorerGuiTest, CursorChangesAreReportedAndTheDialogGivesThePath)
 }
 
 } // namespace
+
+namespace {
+
+// The width a row's name and picture need, and where the row's cell begins (its
+// depth's indentation).
+struct RowRoom {
+    int cellX = 0, needed = 0, columnWidth = 0;
+};
+
+RowRoom RoomOf(CExploreCtrl& explorer, const std::string& fullPath)
+{
+    RowRoom room;
+    GtkTreeView* view = GTK_TREE_VIEW(explorer.GetTreeView());
+    GtkTreeModel* model = ModelOf(explorer);
+    GtkTreeIter iter;
+    if (!FindRow(model, nullptr, fullPath, &iter))
+        return room;
+    GtkTreePath* path = gtk_tree_model_get_path(model, &iter);
+    GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0);
+    GdkRectangle cell;
+    gtk_tree_view_get_cell_area(view, path, column, &cell);
+    gtk_tree_view_column_cell_set_cell_data(column, model, &iter, FALSE, FALSE);
+    int x = 0, y = 0, w = 0, h = 0;
+    gtk_tree_view_column_cell_get_size(column, nullptr, &x, &y, &w, &h);
+    gtk_tree_path_free(path);
+    room.cellX = cell.x;
+    room.needed = w;
+    room.columnWidth = gtk_tree_view_column_get_width(column);
+    return room;
+}
+
+} // namespace
+
+// A set's file three levels down, in a pane as narrow as the wizards' (180 pixels):
+// its whole name lies inside the column, and the pane scrolls sideways to it.
+TEST_F(ExplorerGuiTest, ANameDeepInTheTreeIsNotCutAtThePanesEdge)
+{
+    root_.Write("/mnt/P1/sets/DAMAGED.RVD", "x");
+    CExploreCtrl explorer(true);
+    explorer.InitCtrl();
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* pane = explorer.GetDeviceListInterf();
+    gtk_widget_set_size_request(pane, 180, 300);
+    gtk_container_add(GTK_CONTAINER(window), pane);
+    ASSERT_TRUE(ShowAndSettle(window));
+    gui_events::Focus(window);
+    gtk_widget_grab_focus(explorer.GetTreeView());
+    for (const char* folder : {"/mnt/P1", "/mnt/P1/sets"}) {
+        ASSERT_TRUE(SelectRow(explorer, P(folder)));
+        gui_wait::Settle();
+        gui_events::TapKey(GDK_Right);
+        ASSERT_TRUE(gui_wait::Until([&] { return IsExpanded(explorer, P(folder)); }));
+    }
+    gui_wait::Settle(200);
+    const RowRoom room = RoomOf(explorer, P("/mnt/P1/sets/DAMAGED.RVD"));
+    ASSERT_GT(room.needed, 0);
+    EXPECT_LE(room.cellX + room.needed, room.columnWidth) << "the name is cut at the column's edge";
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(pane));
+    EXPECT_GE(h->upper, room.cellX + room.needed) << "the pane cannot scroll to the name's end";
+    gtk_widget_destroy(window);
+}

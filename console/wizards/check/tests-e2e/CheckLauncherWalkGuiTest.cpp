@@ -3,6 +3,7 @@
 // path entry (the user cannot type there; the browser fills it), then real clicks on
 // Next and Proceed and on the result box's button, and the wizard gone with its
 // clean-up scripts run.
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "CChkImgWizard.h"
 #include "CConsoleOperationDialogs.h"
+#include "CExploreCtrl.h"
 #include "COperationLauncher.h"
 #include "CUpdateInfoDlg.h"
 #include "ChannelFixture.h"
@@ -92,6 +94,22 @@ void GivePassword(GtkWidget* window, const std::string& password, std::string* w
         gui_events::Click(confirm);
         gui_wait::Settle(200);
     }
+}
+
+// In the wizard: the set's path put into the "File name" entry (the one that takes a
+// path of up to 512 characters), its volumes listed, and Next to the summary.
+void ToTheSummary(GtkWidget* window, const std::string& path)
+{
+    GtkWidget* entry = FindWidget(window, [](GtkWidget* w) {
+        return GTK_IS_ENTRY(w) && gtk_entry_get_max_length(GTK_ENTRY(w)) == 512;
+    });
+    GtkWidget* next = ButtonLabelled(window, "_Next>");
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NE(nullptr, next);
+    gtk_entry_set_text(GTK_ENTRY(entry), path.c_str());
+    ASSERT_TRUE(gui_wait::Until([&] { return GTK_WIDGET_IS_SENSITIVE(next); }, 20000));
+    gui_events::Click(next);
+    gui_wait::Settle();
 }
 
 class CheckLauncherWalkGuiTest : public GuiTest {
@@ -282,16 +300,7 @@ TEST_F(CheckLauncherWalkGuiTest, TheCleanUpScriptsRunWithoutFreezingTheConsoleOr
     bool walked = false;
     bool proceeded = false;
     const auto walk = [&](GtkWidget* window) {
-        GtkWidget* entry = FindWidget(window, [](GtkWidget* w) {
-            return GTK_IS_ENTRY(w) && gtk_entry_get_max_length(GTK_ENTRY(w)) == 512;
-        });
-        GtkWidget* next = ButtonLabelled(window, "_Next>");
-        ASSERT_NE(nullptr, entry);
-        ASSERT_NE(nullptr, next);
-        gtk_entry_set_text(GTK_ENTRY(entry), (clean.folder + "/" + clean.files[0]).c_str());
-        ASSERT_TRUE(gui_wait::Until([&] { return GTK_WIDGET_IS_SENSITIVE(next); }, 20000));
-        gui_events::Click(next);
-        gui_wait::Settle();
+        ASSERT_NO_FATAL_FAILURE(ToTheSummary(window, clean.folder + "/" + clean.files[0]));
         GtkWidget* proceed = ButtonLabelled(window, "_Proceed");
         ASSERT_NE(nullptr, proceed);
         gui_events::Click(proceed);
@@ -341,4 +350,198 @@ TEST_F(CheckLauncherWalkGuiTest, TheCleanUpScriptsRunWithoutFreezingTheConsoleOr
     gui_events::Click(button);
     gui_wait::Settle();
     EXPECT_EQ(1, clicks);
+}
+
+namespace {
+
+// A visible dialog with this title, among every window of the process.
+bool DialogShown(const char* title)
+{
+    bool shown = false;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* it = toplevels; it != nullptr; it = it->next) {
+        GtkWidget* w = GTK_WIDGET(it->data);
+        const gchar* t = GTK_IS_DIALOG(w) ? gtk_window_get_title(GTK_WINDOW(w)) : nullptr;
+        if (t != nullptr && std::string(t) == title && GTK_WIDGET_VISIBLE(w) && gtk_widget_get_mapped(w))
+            shown = true;
+    }
+    g_list_free(toplevels);
+    return shown;
+}
+
+} // namespace
+
+// Cancel pressed as the check starts, and its question left unanswered: the check
+// ends while the question is up. The question goes before the result box comes, and
+// the result is the check's own.
+TEST_F(CheckLauncherWalkGuiTest, TheCancelQuestionLeftOpenIsClosedBeforeTheResultBox)
+{
+    const ImageSet clean = BackUpFixture("check-launcher-question");
+    ASSERT_EQ(1u, clean.files.size());
+    TitledDialogWatcher watcher;
+    bool walked = false, asked = false;
+    bool questionBehindResult = true;
+    std::string resultText;
+    watcher.AnswerTitled(CChkImgWizard::kTitle, [&](GtkDialog* dialog) {
+        if (walked)
+            return;
+        walked = true;
+        GtkWidget* window = GTK_WIDGET(dialog);
+        ASSERT_NO_FATAL_FAILURE(ToTheSummary(window, clean.folder + "/" + clean.files[0]));
+        GtkWidget* proceed = ButtonLabelled(window, "_Proceed");
+        GtkWidget* cancel = ButtonLabelled(window, "_Cancel");
+        ASSERT_NE(nullptr, proceed);
+        ASSERT_NE(nullptr, cancel);
+        // Both clicks queued at once: Cancel reaches the page while the check runs, and
+        // the question's own loop runs the page's polls until the check has ended. They
+        // are handled once this answer has returned (the watcher answers no box while
+        // one of its answers runs).
+        gui_events::Click(proceed);
+        gui_events::Click(cancel);
+    });
+    watcher.AnswerTitled("Question", [&](GtkDialog*) { asked = true; });
+    watcher.AnswerTitled("Information", [&](GtkDialog* box) {
+        questionBehindResult = DialogShown("Question");
+        resultText = ClickFirstButton(box);
+    });
+    CConsoleOperationDialogs dialogs;
+    COperationLauncher launcher(&dialogs);
+    launcher.StartCheckImage(parent);
+    gui_wait::Settle();
+
+    EXPECT_TRUE(asked) << "the question never came up";
+    ASSERT_GE(watcher.seen.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>{CUpdateInfoDlg::kTitle, CChkImgWizard::kTitle, "Question", "Information"}),
+              std::vector<std::string>(watcher.seen.begin(), watcher.seen.begin() + 4));
+    EXPECT_FALSE(questionBehindResult) << "the cancel question stayed on screen behind the result";
+    EXPECT_NE(std::string::npos, resultText.find("Succeed in checking backup image!")) << resultText;
+    EXPECT_FALSE(DialogShown("Question"));
+    EXPECT_EQ(nullptr, ModalDialogAnswerer::FindModalDialog()) << "the wizard stayed on screen";
+}
+
+namespace {
+
+// The browser's tree in the wizard: the tree view whose first row is "My Computer".
+GtkWidget* BrowserTree(GtkWidget* window)
+{
+    return FindWidget(window, [](GtkWidget* w) {
+        if (!GTK_IS_TREE_VIEW(w))
+            return false;
+        GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w));
+        GtkTreeIter first;
+        if (model == nullptr || !gtk_tree_model_get_iter_first(model, &first) ||
+            gtk_tree_model_get_n_columns(model) <= CExploreCtrl::kColName)
+            return false;
+        gchar* name = nullptr;
+        gtk_tree_model_get(model, &first, CExploreCtrl::kColName, &name, -1);
+        const bool found = name != nullptr && std::string(name) == "My Computer";
+        g_free(name);
+        return found;
+    });
+}
+
+// The row of the browser whose full path is fullPath; null when none is shown.
+GtkTreePath* BrowserRow(GtkWidget* tree, const std::string& fullPath)
+{
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(tree));
+    GtkTreePath* found = nullptr;
+    std::pair<std::string, GtkTreePath**> wanted(fullPath, &found);
+    gtk_tree_model_foreach(
+        model,
+        +[](GtkTreeModel* m, GtkTreePath* path, GtkTreeIter* iter, gpointer data) -> gboolean {
+            auto* wanted = static_cast<std::pair<std::string, GtkTreePath**>*>(data);
+            gchar* full = nullptr;
+            gtk_tree_model_get(m, iter, CExploreCtrl::kColFullPath, &full, -1);
+            const bool same = full != nullptr && wanted->first == full;
+            g_free(full);
+            if (same)
+                *wanted->second = gtk_tree_path_copy(path);
+            return same;
+        },
+        &wanted);
+    return found;
+}
+
+// A click on the row's name, as a user points at it.
+void ClickBrowserRow(GtkWidget* tree, GtkTreePath* path)
+{
+    GdkRectangle cell;
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(tree), path, nullptr, FALSE, 0, 0);
+    gui_wait::Settle(50);
+    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(tree), path, gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 0), &cell);
+    int x = 0, y = 0;
+    gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 24, cell.y + cell.height / 2, &x,
+                                                      &y);
+    gui_events::MovePointerTo(tree, x, y);
+    gui_wait::Settle(30);
+    gui_events::PressButton(1);
+    gui_events::ReleaseButton(1);
+    // Past the double-click time: the next click is one of its own.
+    gui_wait::Settle(400, 1000);
+}
+
+} // namespace
+
+// Files that are no image set, chosen in the browser: an empty X.RVD and a copy of a
+// set's file cut in half. The error box names the file and says what is wrong with it,
+// nothing of drive letters; the set's own file shows its size as every page prints one.
+TEST_F(CheckLauncherWalkGuiTest, TheImagePageSaysWhatIsWrongWithAChosenFile)
+{
+    const ImageSet clean = BackUpFixture("check-launcher-texts");
+    ASSERT_EQ(1u, clean.files.size());
+    const std::string whole = clean.folder + "/" + clean.files[0];
+    root.MakeFolders("/mnt/P1/sets");
+    const std::string sets = root.Root() + "/mnt/P1/sets";
+    ASSERT_EQ(0, std::system((": > '" + sets + "/X.RVD'").c_str()));
+    ASSERT_EQ(0, std::system(("head -c $(( $(stat -c %s '" + whole + "') / 2 )) '" + whole + "' > '" + sets +
+                              "/DEMO.RVD'").c_str()));
+    root.Write("/mnt/volinfo", "/dev/sda1 on " + root.Root() + "/mnt/P1 type vfat (ro) [SETS]\n");
+
+    TitledDialogWatcher watcher;
+    // The error boxes come while the walk (an answer of the first watcher) runs: a
+    // watcher of their own answers them.
+    TitledDialogWatcher errorWatcher;
+    std::vector<std::string> errors;
+    bool walked = false;
+    errorWatcher.AnswerTitled("Error", [&](GtkDialog* box) { errors.push_back(ClickFirstButton(box)); });
+    watcher.AnswerTitled(CChkImgWizard::kTitle, [&](GtkDialog* dialog) {
+        if (walked)
+            return;
+        walked = true;
+        GtkWidget* window = GTK_WIDGET(dialog);
+        GtkWidget* tree = BrowserTree(window);
+        ASSERT_NE(nullptr, tree);
+        gui_events::Focus(window);
+        for (const std::string folder : {"/mnt/P1", "/mnt/P1/sets"}) {
+            GtkTreePath* row = nullptr;
+            ASSERT_TRUE(gui_wait::Until([&] { return (row = BrowserRow(tree, root.Root() + folder)) != nullptr; }, 5000));
+            ClickBrowserRow(tree, row);
+            gtk_tree_path_free(row);
+            gui_events::TapKey(GDK_Right);
+            gui_wait::Settle(200);
+        }
+        for (const char* name : {"X.RVD", "DEMO.RVD"}) {
+            const size_t before = errors.size();
+            GtkTreePath* row = nullptr;
+            ASSERT_TRUE(gui_wait::Until([&] { return (row = BrowserRow(tree, sets + "/" + name)) != nullptr; }, 5000));
+            ClickBrowserRow(tree, row);
+            gtk_tree_path_free(row);
+            ASSERT_TRUE(gui_wait::Until([&] { return errors.size() > before; }, 10000)) << name;
+        }
+        GtkWidget* cancel = ButtonLabelled(window, "_Cancel");
+        ASSERT_NE(nullptr, cancel);
+        gui_events::Click(cancel);
+    });
+    CConsoleOperationDialogs dialogs;
+    COperationLauncher launcher(&dialogs);
+    launcher.StartCheckImage(parent);
+    gui_wait::Settle();
+
+    EXPECT_TRUE(walked);
+    ASSERT_EQ(2u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("The file X.RVD is empty: it is not an image set.")) << errors[0];
+    EXPECT_NE(std::string::npos, errors[1].find("The image file DEMO.RVD is cut short")) << errors[1];
+    for (const std::string& text : errors)
+        EXPECT_EQ(std::string::npos, text.find("drive letter")) << text;
+    EXPECT_EQ(nullptr, ModalDialogAnswerer::FindModalDialog()) << "the wizard stayed on screen";
 }

@@ -97,12 +97,6 @@ TEST(ChkImgTextsTest, VolumeBlockCountsDisksFromOne)
     EXPECT_TRUE(emphasised);
 }
 
-TEST(ChkImgTextsTest, DateSizeLineLeavesOutASizeThatCannotBeRead)
-{
-    EXPECT_EQ(DateSizeLine("2026-12-11 01:00", 1048576), " Date:2026-12-11 01:00   Size:1.00 MB" + std::string(9, '\t'));
-    EXPECT_EQ(DateSizeLine("2026-12-11 01:00", -1), " Date:2026-12-11 01:00" + std::string(9, '\t'));
-}
-
 TEST(ChkImgTextsTest, PathCopyRefusesWhatDoesNotFit)
 {
     char field[520];

@@ -1,22 +1,13 @@
 #include "CloneProgressTexts.h"
 
-#include <cinttypes>
 #include <cstdio>
-#include <cstring>
+
+#include "RecoveryEnv.h"
 
 std::string GetSizeString(uint64_t sectors)
 {
-    const uint64_t mb = sectors >> 11;
-    char text[64];
-    if (mb < 1024) {
-        std::snprintf(text, sizeof text, "%" PRIu64 "MB", mb);
-        return text;
-    }
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(mb) / 1024.0);
-    // Three digits after the point, cut rather than rounded.
-    if (char* point = std::strchr(text, '.'))
-        point[4] = '\0';
-    return std::string(text) + "GB";
+    // As the layout page and every other page print a size.
+    return GetFileSizeString(static_cast<long long>(sectors * 512));
 }
 
 const char* CloneFileSystemName(uint16_t volumeType)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-// "%dMB" below 1,024 MB, else gigabytes with three decimals and "GB".
+// A count of sectors as every page prints a size ("46.07 MB").
 std::string GetSizeString(uint64_t sectors);
 // The file-system name of a copy item's volume type.
 const char* CloneFileSystemName(uint16_t volumeType);

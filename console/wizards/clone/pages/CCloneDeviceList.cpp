@@ -21,7 +21,7 @@ CloneDeviceRow MakeCloneDeviceRow(int index, const _KS_DISK_INFO& disk)
 {
     CloneDeviceRow row;
     row.index = index;
-    row.device = "Disk " + std::to_string(index + 1);
+    row.device = DiskName(static_cast<unsigned long long>(index));
     row.capacity = GetFileSizeString(static_cast<long long>(disk.TotalSectors * 512));
     char model[KS_DISK_MODEL_SIZE];
     std::memcpy(model, disk.ModelName, sizeof model);

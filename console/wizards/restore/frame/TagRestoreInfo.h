@@ -52,6 +52,10 @@ struct TagRestoreInfo {
     std::vector<_KS_VOLUME*> volumes;
     char szImagePath[RESTORE_IMAGE_PATH_BYTES] = {};  // multibyte, NUL-terminated
     __PARTITION_INFO_CMD targetPartition{};
+    // The target partition page's row as the user chose it (the pages after it may
+    // describe the new partition in targetPartition): PartitionType 0 for free space,
+    // else the partition the restore overwrites.
+    __PARTITION_INFO_CMD chosenTarget{};
     AddPartitionParam selectedTarget{};
     AddPartitionParam newPartition{};
     IManagerItem* pTargetItem = nullptr;

@@ -9,6 +9,7 @@
 #include "ITasque.h"
 #include "IWizard.h"
 #include "IWizardMessages.h"
+#include "ImageFileFailureText.h"
 #include "ImageFileTexts.h"
 #include "KSResult.h"
 #include "MsgLib.h"
@@ -57,9 +58,9 @@ int64_t CImageSelectionLogic::FileBytes(const std::string& path)
     return int64_t(status.st_size);
 }
 
-void CImageSelectionLogic::Note(unsigned long code)
+void CImageSelectionLogic::Note(const std::string& path, unsigned long code)
 {
-    messages_.Show("Note", 3, 0, messageText_(code));
+    messages_.Show("Note", 3, 0, ImageFileFailureText(path, code, messageText_(code)));
     wizard_.EnableNextBtn(0);
 }
 
@@ -100,7 +101,7 @@ bool CImageSelectionLogic::GetVer(const std::string& path)
 {
     std::vector<wchar_t> wide;
     if (!WidePath(path, wide)) {
-        Note(kNoVersion);
+        Note(path, kNoVersion);
         return false;
     }
     ITasque* tasque = Tasque();
@@ -111,22 +112,22 @@ bool CImageSelectionLogic::GetVer(const std::string& path)
     unsigned long count = 0;
     unsigned long result = tasque->RestoreGetImageVersions(nullptr, 0, &count, wide.data());
     if (result != 0) {
-        Note(result);
+        Note(path, result);
         return false;
     }
     if (count == 0) {
-        Note(kNoVersion);
+        Note(path, kNoVersion);
         return false;
     }
     std::vector<_KS_VERSION> versions(count);
     unsigned long fetched = count;
     result = tasque->RestoreGetImageVersions(versions.data(), count, &fetched, wide.data());
     if (result != 0) {
-        Note(result);
+        Note(path, result);
         return false;
     }
     if (fetched == 0) {
-        Note(kNoVersion);
+        Note(path, kNoVersion);
         return false;
     }
     version_ = versions[0];

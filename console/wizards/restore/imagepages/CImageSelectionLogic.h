@@ -48,7 +48,8 @@ public:
 
 private:
     bool GetVer(const std::string& path);
-    void Note(unsigned long code);
+    // The engine could not read path: what it says, or what the file itself shows.
+    void Note(const std::string& path, unsigned long code);
     ITasque* Tasque() const;
 
     IWizard& wizard_;

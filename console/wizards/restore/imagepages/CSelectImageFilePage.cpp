@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -200,6 +201,15 @@ void CSelectImageFilePage::DropPanel()
     m_panel.reset();
 }
 
+int CSelectImageFilePage::ImagePanelWidth() const
+{
+    // The panel fits the pane beside the browser, its vertical scroll bar and borders
+    // left aside: a row wider than that would be cut and need a sideways scroll.
+    constexpr int kAside = 30;
+    const int pane = m_scrolled->allocation.width > 1 ? m_scrolled->allocation.width : 640 - 180;
+    return std::max(200, pane - kAside);
+}
+
 void CSelectImageFilePage::SetGui()
 {
     gtk_widget_set_size_request(m_scrolled, -1, 150);
@@ -214,7 +224,7 @@ void CSelectImageFilePage::SetGui()
     TagRestoreInfo* info = m_wizard->GetParam();
     m_panel = std::make_unique<CImagePanel>();
     _KS_VERSION version = m_logic.Version();
-    m_panel->InitImagePanel(info->pTasque, m_logic.Path().c_str(), &version, 0, 660);
+    m_panel->InitImagePanel(info->pTasque, m_logic.Path().c_str(), &version, 0, ImagePanelWidth());
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(m_textView));
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer, &start);
@@ -224,7 +234,7 @@ void CSelectImageFilePage::SetGui()
     CCofranInfo reader;
     const std::string date = reader.GetFileInfo(info->pTasque, m_logic.Path().c_str());
     const int64_t bytes = CImageSelectionLogic::FileBytes(m_logic.Path());
-    gtk_label_set_text(GTK_LABEL(m_dateSize), ImageDateSizeLine(date, bytes < 0 ? 0 : bytes).c_str());
+    gtk_label_set_text(GTK_LABEL(m_dateSize), ImageDateSizeLine(date, bytes).c_str());
     gtk_widget_show_all(m_scrolled);
     ShowBox(m_openBox, true);
     ShowBox(m_passwordBox, false);

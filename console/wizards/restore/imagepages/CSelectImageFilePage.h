@@ -38,6 +38,7 @@ public:
     GtkWidget* GetFileNameEntry() const { return m_fileName.GetEntryWidget(); }
     GtkWidget* GetCommentStrip() const { return m_commentStrip; }
     GtkWidget* GetDateSizeLabel() const { return m_dateSize; }
+    GtkWidget* GetPanelPane() const { return m_scrolled; }
     CExploreCtrl* GetBrowser() const { return m_browser.get(); }
     const CImageSelectionLogic& Logic() const { return m_logic; }
     const std::string& CommentText() const { return m_comment; }
@@ -45,6 +46,8 @@ public:
 private:
     void Show(CImageSelectionLogic::Outcome outcome);
     void SetGui();
+    // The image panel's width in the pane beside the browser.
+    int ImagePanelWidth() const;
     void SetShortName(const std::string& path);
     void SetFileNameLabel(const std::string& path);
     void SetDescription();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "RecoveryEnv.h"
+
 bool HasAnyExtension(const std::string& path)
 {
     return path.rfind('.') != std::string::npos;
@@ -58,22 +60,10 @@ CommentStrip MakeCommentStrip(const std::string& comment)
     return {"  " + shown, comment};
 }
 
-std::string ImageSizeNumber(int64_t bytes)
-{
-    char text[64];
-    if (bytes == 0)
-        std::snprintf(text, sizeof(text), "%.2f", bytes / 1024.0);
-    else
-        std::snprintf(text, sizeof(text), "%.2f", bytes / 1048576.0);
-    return text;
-}
-
-const char* ImageSizeUnit(int64_t bytes)
-{
-    return bytes == 0 ? "KB" : "MB";
-}
-
 std::string ImageDateSizeLine(const std::string& date, int64_t bytes)
 {
-    return "  Date: " + date + " Size: " + ImageSizeNumber(bytes) + ImageSizeUnit(bytes);
+    std::string line = " Date:" + date;
+    if (bytes >= 0)
+        line += "   Size:" + GetFileSizeString(static_cast<long long>(bytes));
+    return line;
 }

@@ -22,8 +22,7 @@ struct CommentStrip {
 // characters (30 when any byte is outside ASCII) with "..." after a cut.
 CommentStrip MakeCommentStrip(const std::string& comment);
 
-// "0.50" "MB" for 512 KiB; an empty file "0.00" "KB".
-std::string ImageSizeNumber(int64_t bytes);
-const char* ImageSizeUnit(int64_t bytes);
-// "  Date: <date> Size: <size><unit>" and nine tabs.
+// " Date:<date>   Size:<size>", the size as every page prints one (GetFileSizeString);
+// without the size part when bytes is negative (unreadable). The restore and check
+// image pages both show it, in a label aligned left (no tabs that would widen it).
 std::string ImageDateSizeLine(const std::string& date, int64_t bytes);

@@ -27,7 +27,12 @@ SummaryText CDisplayInfoPageLogic::InitPage()
         lines.fileSystem = RestoreDisplayTexts::FileSystemName(p.FileSystem, v.PartitionType);
         lines.label = RestoreDisplayTexts::VolumeLabel(v);
         lines.size = RestoreDisplayTexts::PlannedSize(p, *info);
-        text = RestoreSummaryTexts::PlannedPartition(image, lines);
+        // A partition chosen on the target page (not free space) is overwritten: named.
+        if (info->chosenTarget.PartitionType != 0)
+            text = RestoreSummaryTexts::PlannedPartition(
+                image, lines, RestoreDisplayTexts::ExistingPartition(info->chosenTarget, lines.disk));
+        else
+            text = RestoreSummaryTexts::PlannedPartition(image, lines);
     } else if (info->bDiskRestore != 0) {
         std::vector<RestoredPartitionLines> partitions;
         for (size_t i = 0; i < info->plannedLayout.size(); ++i)

@@ -73,14 +73,8 @@ void CFinishProcessPage::OnQuitClicked()
 {
     if (!m_logic.OnQuitClicked())
         return;
-    auto* box = new CGtkMessageBox(m_wizard->GetDlg(), "Cancel operation", GTK_MB_ICON_QUESTION, GTK_MB_YESNO,
-                                   "Are you sure you want to cancel this operation?");
-    m_question = box;
-    const int answer = box->RunDlg();
-    m_question = nullptr;
-    box->DestoryDlg();
-    delete box;
-    m_logic.OnCancelAnswer(answer == DLG_RESULT_OK);
+    // A finishing poll ends the question (CloseCancelQuestion) before its result box.
+    m_logic.OnCancelAnswer(m_question.Ask(m_wizard->GetDlg()));
 }
 
 void CFinishProcessPage::OnNextClicked() { m_wizard->DestoryDlg(); }
@@ -109,9 +103,7 @@ void CFinishProcessPage::EnableNext(bool enable) { m_wizard->EnableNextBtn(enabl
 
 void CFinishProcessPage::CloseCancelQuestion()
 {
-    // The question's own run returns as if answered "no"; it is destroyed there.
-    if (m_question != nullptr && m_question->GetDialog() != nullptr)
-        gtk_dialog_response(GTK_DIALOG(m_question->GetDialog()), DLG_RESULT_CANCEL);
+    m_question.End();
 }
 
 void CFinishProcessPage::ShowResult(const std::string& title, int icon, const std::string& text)

@@ -7,12 +7,12 @@
 
 #include "CBaseWizardPage.h"
 #include "CFinishProcessPageLogic.h"
+#include "CancelQuestionBox.h"
 #include "IRestoreDiskTables.h"
 #include "SummaryTextView.h"
 
 class CDiscChangeServer;
 class CDiscChangeTimer;
-class CGtkMessageBox;
 class CNoVersionPrompt;
 class CProgressBar;
 
@@ -58,5 +58,5 @@ private:
     std::unique_ptr<CDiscChangeServer> m_server;
     std::unique_ptr<CDiscChangeTimer> m_discTimer;
     guint m_poll = 0;
-    CGtkMessageBox* m_question = nullptr;
+    CancelQuestionBox m_question{"Cancel operation", "Are you sure you want to cancel this operation?"};
 };

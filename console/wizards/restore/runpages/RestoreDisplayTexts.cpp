@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include "ItemQuery.h"
 #include "PartitionRules.h"
@@ -61,6 +62,18 @@ RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i)
         lines.label = VolumeLabel(*info.volumes[i]);
     lines.fileSystem = FileSystemName(e.addParam.FileSystem, int(e.u32PartitionType));
     lines.size = PlannedSize(e.addParam, info);
+    return lines;
+}
+
+RestoredPartitionLines ExistingPartition(const __PARTITION_INFO_CMD& record, const std::string& disk)
+{
+    RestoredPartitionLines lines;
+    lines.disk = disk;
+    lines.driveLetter = ' ';
+    const std::string label(record.VolumeLabel, strnlen(record.VolumeLabel, sizeof record.VolumeLabel));
+    lines.label = ToDisplayText(label.c_str());
+    lines.fileSystem = FileSystemName(record.FileSystemType, record.PartitionType);
+    lines.size = SizeOfSectors(record.SectorCount);
     return lines;
 }
 

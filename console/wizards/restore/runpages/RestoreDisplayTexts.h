@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "KSDiskInfo.h"
 #include "KSVolume.h"
 #include "RestoreSummaryTexts.h"
 #include "vessmar/AddPartitionParam.h"
@@ -25,5 +26,8 @@ std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info);
 // Planned partition i of a whole-disk restore, restored from volume i (no disk number:
 // the caller's).
 RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i);
+// The existing partition a partition restore overwrites, as the target partition page
+// read it (no drive letter).
+RestoredPartitionLines ExistingPartition(const __PARTITION_INFO_CMD& record, const std::string& disk);
 
 } // namespace RestoreDisplayTexts

@@ -1,5 +1,7 @@
 #include "RestoreSummaryTexts.h"
 
+#include "RecoveryEnv.h"
+
 namespace {
 
 void Add(SummaryText& t, const std::string& text, bool emphasis = false)
@@ -37,7 +39,7 @@ SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, 
     Head(t);
     Add(t, "     From file: " + imagePath);
     Add(t, "\n");
-    Add(t, "     From disk: Disk" + std::to_string(sourceDisk));
+    Add(t, "     From disk: " + DiskName(sourceDisk - 1ull));
     Add(t, "\n\n");
     Add(t, " Restore disk", true);
     Add(t, "\n");
@@ -70,6 +72,25 @@ SummaryText PlannedPartition(const std::string& imagePath, const RestoredPartiti
     Add(t, "     Volume label:  " + p.label);
     Add(t, "\n");
     Add(t, "             Size:  " + p.size);
+    return t;
+}
+
+SummaryText PlannedPartition(const std::string& imagePath, const RestoredPartitionLines& p,
+                             const RestoredPartitionLines& overwritten)
+{
+    SummaryText t = PlannedPartition(imagePath, p);
+    Add(t, "\n\n");
+    Add(t, " Partition overwritten", true);
+    Add(t, "\n");
+    Add(t, "        Hard disk:  " + overwritten.disk);
+    Add(t, "\n");
+    Add(t, "     Volume label:  " + overwritten.label);
+    Add(t, "\n");
+    Add(t, "      File system:  " + overwritten.fileSystem);
+    Add(t, "\n");
+    Add(t, "             Size:  " + overwritten.size);
+    Add(t, "\n");
+    Add(t, "     Everything it holds will be lost.");
     return t;
 }
 

@@ -29,6 +29,10 @@ SummaryText PlannedDisk(const std::string& imagePath, unsigned targetDisk);
 SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, unsigned targetDisk,
                              const std::vector<RestoredPartitionLines>& partitions);
 SummaryText PlannedPartition(const std::string& imagePath, const RestoredPartitionLines& p);
+// The same onto an existing partition, which the summary names (label, file system
+// and size) as the one overwritten.
+SummaryText PlannedPartition(const std::string& imagePath, const RestoredPartitionLines& p,
+                             const RestoredPartitionLines& overwritten);
 
 // The progress page.
 SummaryText RunningBootRecord(const std::string& imagePath, const std::string& disk);

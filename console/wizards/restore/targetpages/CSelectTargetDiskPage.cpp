@@ -99,7 +99,7 @@ void CSelectTargetDiskPage::FillList()
         GetDiskInterfaceType(static_cast<_Interface_Type>(disk.InterfaceType), interfaceText);
         GtkTreeIter row;
         gtk_list_store_append(m_store, &row);
-        gtk_list_store_set(m_store, &row, kColIcon, icon, kColDrive, ("Disk " + std::to_string(d + 1)).c_str(),
+        gtk_list_store_set(m_store, &row, kColIcon, icon, kColDrive, DiskName(static_cast<unsigned long long>(d)).c_str(),
                            kColCapacity, GetFileSizeString(static_cast<long long>(disk.TotalSectors * 512)).c_str(),
                            kColModel, disk.ModelName, kColInterface, interfaceText.c_str(), kColDisk, d, -1);
     }
@@ -175,6 +175,7 @@ void CSelectTargetDiskPage::RowChangedCallBack(GtkTreeView*, gpointer self)
     if (disk >= 0)
         page->ShowDiskBar(disk);
     page->m_logic.RowChanged(disk);
+    gtk_widget_queue_draw(page->m_title);
 }
 
 int CSelectTargetDiskPage::UpDate()
@@ -188,29 +189,42 @@ int CSelectTargetDiskPage::UpDate()
 
 void CSelectTargetDiskPage::OnNextClicked()
 {
+    // The frame is set up for the next page only once the logic lets the wizard go
+    // on: a refused disk leaves the head, the page's size and the Next label as they
+    // were, and the reason shown.
+    if (!m_logic.PrepareNext(SelectedDisk())) {
+        gtk_widget_queue_draw(m_title);
+        return;
+    }
     if (GtkWidget* head = m_wizard->GetHeadBox())
         gtk_widget_hide(head);
     if (GtkWidget* container = m_wizard->GetContainer())
         gtk_widget_set_size_request(container, 640, 430);
-    if (!m_logic.OnNextClicked(SelectedDisk())) {
-        if (GtkWidget* head = m_wizard->GetHeadBox())
-            gtk_widget_show(head);
-    }
+    m_wizard->OnNext();
 }
 
 void CSelectTargetDiskPage::OnHelpClicked() { m_wizard->OnHelp(); }
 void CSelectTargetDiskPage::OnBackClicked() { m_wizard->SetCurrentPage(RESTORE_PAGE_IMAGE_PARTITION); }
 void CSelectTargetDiskPage::OnQuitClicked() { m_wizard->DestoryDlg(); }
 
-gboolean CSelectTargetDiskPage::DisplayText(GtkWidget* widget, GdkEventExpose*, gpointer)
+gboolean CSelectTargetDiskPage::DisplayText(GtkWidget* widget, GdkEventExpose*, gpointer self)
 {
     cairo_t* cr = gdk_cairo_create(widget->window);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_select_font_face(cr, "SimSun", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 12);
     // A drawing area has its own window: its origin is 0, 0, whatever its allocation.
+    const char* title = "Select a hard disk drive to restore";
     cairo_move_to(cr, 0, 15);
-    cairo_show_text(cr, "Select a hard disk drive to restore");
+    cairo_show_text(cr, title);
+    // Why Next stays off for the chosen disk, beside the title.
+    if (const char* reason = static_cast<CSelectTargetDiskPage*>(self)->m_logic.Reason()) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, title, &extents);
+        cairo_set_source_rgb(cr, 0.8, 0, 0);
+        cairo_move_to(cr, extents.x_advance + 24, 15);
+        cairo_show_text(cr, reason);
+    }
     cairo_destroy(cr);
     return FALSE;
 }

@@ -5,6 +5,7 @@
 
 #include "CTargetDiskPlanner.h"
 #include "KSDiskInfo.h"
+#include "TargetDiskShape.h"
 
 struct TargetDiskFacts {
     _KS_DISK_INFO record{};
@@ -15,6 +16,9 @@ struct TargetDiskFacts {
     // The disk still holds every partition the set was made of, where it was (the same
     // first sector and type id): the set's source disk.
     bool holdsSetPartitions = false;
+    // The disk as a whole-disk restore lays the image out on it (its geometry and
+    // size); a total of 0 when unknown (the record's figures are taken then).
+    TargetDiskShape shape{255, 63, 0};
 };
 
 struct TargetDiskRequest {
@@ -27,10 +31,17 @@ struct TargetDiskRequest {
 struct TargetDiskVerdict {
     bool nextEnabled = false;
     bool diskEmpty = true;
+    // Why Next stays off, when the page tells the user (null otherwise).
+    const char* reason = nullptr;
 };
 
 class CTargetDiskChoice {
 public:
+    static constexpr const char* kTooSmall = "The destination disk is too small for source disk.";
+
+    // A whole-disk restore's plan for the disk holds every volume: the same test that
+    // Next applies before it goes on, so that a disk it would refuse is never offered.
+    static bool PlanFits(const CTargetDiskPlanner& planner, const TargetDiskShape& shape);
     static TargetDiskVerdict Judge(const CTargetDiskPlanner& planner, int diskIndex, const TargetDiskFacts& disk,
                                    const TargetDiskRequest& request);
     // The disk holds the set being restored (its file, or the partitions it was made

@@ -17,6 +17,25 @@
 #include "vessmar/IPartitionEntry.h"
 #include "vessmar/IPartitionManager.h"
 
+namespace {
+
+// The disk item's geometry and size, as the plan is made on it; a total of 0 when the
+// item does not give them.
+TargetDiskShape ShapeOfDiskItem(IManagerItem* disk)
+{
+    TargetDiskShape shape{255, 63, 0};
+    auto* geometry = QueryItem<IDiskGeometry>(disk);
+    auto* entry = QueryItem<IDiskEntry>(disk);
+    if (geometry == nullptr || entry == nullptr)
+        return shape;
+    shape.tracksPerCylinder = geometry->GetTracksPerCylinder();
+    shape.sectorsPerTrack = geometry->GetSectorsPerTrack();
+    shape.totalSectors = entry->GetTotalSectors();
+    return shape;
+}
+
+} // namespace
+
 CTargetDiskPageLogic::CTargetDiskPageLogic(IWizard* wizard, PageMessage message)
     : wizard_(wizard), message_(std::move(message))
 {
@@ -55,6 +74,7 @@ TargetDiskFacts CTargetDiskPageLogic::ReadDisk(int index)
     std::vector<LivePartitionPlace> places;
     IManagerItem* disk = nullptr;
     if (info->pTasque != nullptr && info->pTasque->GetDiskItem(static_cast<uint8_t>(index), &disk) == 0) {
+        facts.shape = ShapeOfDiskItem(disk);
         if (auto* manager = QueryItem<IPartitionManager>(disk)) {
             if (IIterator* it = manager->CreateIterator()) {
                 while (IManagerItem* item = it->Next()) {
@@ -126,6 +146,7 @@ int CTargetDiskPageLogic::InitPage()
 void CTargetDiskPageLogic::RowChanged(int diskIndex)
 {
     selected_ = 0;
+    reason_ = nullptr;
     if (diskIndex < 0) {
         wizard_->EnableNextBtn(0);
         return;
@@ -134,6 +155,7 @@ void CTargetDiskPageLogic::RowChanged(int diskIndex)
     const TargetDiskVerdict verdict = CTargetDiskChoice::Judge(Planner(), diskIndex, ReadDisk(diskIndex), Request());
     wizard_->GetParam()->bTargetDiskEmpty = verdict.diskEmpty ? 1 : 0;
     wizard_->EnableNextBtn(verdict.nextEnabled ? 1 : 0);
+    reason_ = verdict.nextEnabled ? nullptr : verdict.reason;
 }
 
 int CTargetDiskPageLogic::UpDate(int selectedDisk)
@@ -146,27 +168,23 @@ int CTargetDiskPageLogic::UpDate(int selectedDisk)
     return 0;
 }
 
-bool CTargetDiskPageLogic::EditDiskRelayout()
+
+bool CTargetDiskPageLogic::EditDiskRelayout(int diskIndex)
 {
     TagRestoreInfo* info = wizard_->GetParam();
     IManagerItem* disk = nullptr;
-    if (info->pTasque == nullptr ||
-        info->pTasque->GetDiskItem(static_cast<uint8_t>(info->nTargetDisk - 1), &disk) != 0 || disk == nullptr)
+    if (info->pTasque == nullptr || diskIndex < 0 ||
+        info->pTasque->GetDiskItem(static_cast<uint8_t>(diskIndex), &disk) != 0 || disk == nullptr)
         return false;
-    info->pTargetItem = disk;
-    auto* geometry = QueryItem<IDiskGeometry>(disk);
-    auto* entry = QueryItem<IDiskEntry>(disk);
-    if (geometry == nullptr || entry == nullptr)
+    const TargetDiskShape shape = ShapeOfDiskItem(disk);
+    if (shape.totalSectors == 0)
         return false;
-    TargetDiskShape shape;
-    shape.tracksPerCylinder = geometry->GetTracksPerCylinder();
-    shape.sectorsPerTrack = geometry->GetSectorsPerTrack();
-    shape.totalSectors = entry->GetTotalSectors();
     const CTargetDiskPlanner planner = Planner();
     bool relaid = false;
     std::vector<TagRSPartitionInfo> plan = planner.Plan(shape, relaid);
     if (planner.CheckPlan(plan, shape) != CTargetDiskPlanner::kPlanOk)
         return false;
+    info->pTargetItem = disk;
     info->bRelayout = relaid ? 1 : 0;
     info->plannedLayout = std::move(plan);
     return true;
@@ -174,23 +192,32 @@ bool CTargetDiskPageLogic::EditDiskRelayout()
 
 bool CTargetDiskPageLogic::OnNextClicked(int selectedDisk)
 {
+    if (!PrepareNext(selectedDisk))
+        return false;
+    wizard_->OnNext();
+    return true;
+}
+
+bool CTargetDiskPageLogic::PrepareNext(int selectedDisk)
+{
+    TagRestoreInfo* info = wizard_->GetParam();
+    const int disk = selectedDisk >= 0 ? selectedDisk : static_cast<int>(info->nTargetDisk) - 1;
+    // A plan that cannot hold the data is never carried out. Refused before anything
+    // of the next page is set up (the Next label, the frame's head), so the page stays
+    // as it was.
+    if (info->bDiskRestore != 0 && !EditDiskRelayout(disk)) {
+        if (message_)
+            message_("Warning", GTK_MB_ICON_WARNING, GTK_MB_OK, kTooSmall);
+        wizard_->EnableNextBtn(0);
+        reason_ = kTooSmall;
+        return false;
+    }
     if (UpDate(selectedDisk) != 0)
         return false;
-    TagRestoreInfo* info = wizard_->GetParam();
-    if (info->bDiskRestore != 0) {
-        if (!EditDiskRelayout()) {
-            // A plan that cannot hold the data is never carried out.
-            if (message_)
-                message_("Warning", GTK_MB_ICON_WARNING, GTK_MB_OK, kTooSmall);
-            wizard_->EnableNextBtn(0);
-            wizard_->SetBtnNextText("_Next");
-            return false;
-        }
-    } else {
-        IManagerItem* disk = nullptr;
-        if (info->pTasque != nullptr && info->pTasque->GetDiskItem(static_cast<uint8_t>(selected_), &disk) == 0)
-            info->pTargetItem = disk;
+    if (info->bDiskRestore == 0) {
+        IManagerItem* item = nullptr;
+        if (info->pTasque != nullptr && info->pTasque->GetDiskItem(static_cast<uint8_t>(selected_), &item) == 0)
+            info->pTargetItem = item;
     }
-    wizard_->OnNext();
     return true;
 }

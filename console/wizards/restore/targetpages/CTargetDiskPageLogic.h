@@ -33,20 +33,27 @@ public:
     int UpDate(int selectedDisk);
     // Next: false when the page stays.
     bool OnNextClicked(int selectedDisk);
+    // Next up to the wizard's step on: the choice gathered and, for a whole-disk
+    // restore, its plan made. False (nothing of the page or the record changed but
+    // Next turned off, with the reason kept) when the page stays.
+    bool PrepareNext(int selectedDisk);
 
     int SelectedDisk() const { return selected_; }
+    // Why Next is off for the chosen row, for the page to show; null when it is not.
+    const char* Reason() const { return reason_; }
 
-    static constexpr const char* kTooSmall = "The destination disk is too small for source disk.";
+    static constexpr const char* kTooSmall = CTargetDiskChoice::kTooSmall;
 
 protected:
     // What the page reads of a disk; tests replace it.
     virtual TargetDiskFacts ReadDisk(int index);
     TargetDiskRequest Request() const;
     CTargetDiskPlanner Planner() const;
-    // Lays the image out on the chosen disk; false when the plan cannot be used.
-    bool EditDiskRelayout();
+    // Lays the image out on disk (0-based); false when the plan cannot be used.
+    bool EditDiskRelayout(int disk);
 
     IWizard* wizard_;
     PageMessage message_;
     int selected_ = 0;
+    const char* reason_ = nullptr;
 };

@@ -146,6 +146,7 @@ bool CTargetPartitionPageLogic::OnNextClicked(int disk, int partition)
             return false;
     }
     info->targetPartition = record;
+    info->chosenTarget = record;
     info->nTargetDisk = static_cast<uint32_t>(disk);
     info->bMakePrimary = record.Primary;
     AddPartitionParam& p = info->selectedTarget;

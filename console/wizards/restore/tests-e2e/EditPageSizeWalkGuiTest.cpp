@@ -9,6 +9,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -94,8 +95,9 @@ void ClickArrow(Field f, bool up)
     gui_wait::Settle(400, 1000);
 }
 
-// Drags a bar of the page's strip sideways by dx pixels, in steps, as a hand does.
-void DragBar(bool right, int dx)
+// Drags a bar of the page's strip through the given offsets from where it was pressed,
+// each reached in one jump of the pointer (a fast hand), and lets go at the last.
+void JumpBar(bool right, const std::vector<int>& offsets)
 {
     CMoveResizeDeviceBlock* block = EditPage()->Block();
     GtkWidget* bar = right ? block->GetRightBar() : block->GetLeftBar();
@@ -105,12 +107,18 @@ void DragBar(bool right, int dx)
     gui_events::PressButton(1);
     gui_wait::Settle(30);
     const gui_events::RootPoint from = gui_events::ToRoot(bar, bar->allocation.width / 2, y);
-    for (int i = 1; i <= 4; ++i) {
-        gui_events::MovePointer(gui_events::RootPoint{from.x + dx * i / 4, from.y});
+    for (const int dx : offsets) {
+        gui_events::MovePointer(gui_events::RootPoint{from.x + dx, from.y});
         gui_wait::Settle(30);
     }
     gui_events::ReleaseButton(1);
     gui_wait::Settle(100);
+}
+
+// Drags a bar of the page's strip sideways by dx pixels, in four steps, as a hand does.
+void DragBar(bool right, int dx)
+{
+    JumpBar(right, {dx / 4, dx / 2, dx * 3 / 4, dx});
 }
 
 // What the page shows once the user is done.
@@ -155,6 +163,10 @@ struct Way {
     const char* what;
     std::function<void()> act;
     Change change; // of the partition's size against the one the page first offers
+    // A drag of the right bar, once the partition fills the free space, that ends this
+    // many pixels from where it began: the size follows the pointer there, held to the
+    // page's smallest size. 0: not such a drag.
+    int releasedAt = 0;
 };
 
 struct WalkOutcome {
@@ -223,10 +235,102 @@ protected:
         return out;
     }
 
+    // The walk of one way onto a fresh copy of the demo's second disk, judged.
+    void WalkAndJudge(const Way& way, size_t index);
+
     static ImageSet* set_;
 };
 
 ImageSet* EditPageSizeWalk::set_ = nullptr;
+
+void EditPageSizeWalk::WalkAndJudge(const Way& way, size_t index)
+{
+    const std::string disk = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
+    ASSERT_FALSE(disk.empty());
+    const double freeMB = kFreeSectors / 2048.0;
+    SCOPED_TRACE(way.what);
+    const std::string folder = MakeWorkFolder("edit-page-size-walk-" + std::to_string(index));
+    const std::string target = folder + "/target.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk + "' '" + target + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
+    double pixelMB = 0;
+    const Way measured{way.what, [&] {
+                           pixelMB = EditPage()->Block()->GetSizeOfOnePix();
+                           way.act();
+                       },
+                       way.change, way.releasedAt};
+    const WalkOutcome out = Run(measured, index);
+    ASSERT_EQ("", out.stuck);
+    EXPECT_EQ("Succeed", out.resultTitle) << out.resultText;
+
+    // The page: the three fields fill the free space, the bar is drawn from them,
+    // the size changed the way the user asked and stays at the page's smallest size
+    // or above.
+    const Shown& s = out.shown;
+    EXPECT_NEAR(freeMB, out.first.before + out.first.size + out.first.after, 1e-6);
+    EXPECT_NEAR(freeMB, s.before + s.size + s.after, 1e-6) << s.before << " + " << s.size << " + " << s.after;
+    EXPECT_NEAR(s.barFromFields.leftFree, s.bar.leftFree, 1);
+    EXPECT_NEAR(s.barFromFields.main, s.bar.main, 1);
+    EXPECT_NEAR(s.barFromFields.rightFree, s.bar.rightFree, 1);
+    if (way.change == Change::Larger)
+        EXPECT_GT(s.size, out.first.size + 1);
+    else if (way.change == Change::Smaller)
+        EXPECT_LT(s.size, out.first.size - 1);
+    else
+        EXPECT_GT(s.before, out.first.before + 1);
+    const double minimumMB = std::strtod(s.minimumLabel.substr(s.minimumLabel.find(':') + 1).c_str(), nullptr);
+    EXPECT_GT(minimumMB, 7) << s.minimumLabel;
+    EXPECT_GE(s.size, minimumMB - 0.005) << s.minimumLabel;
+    if (way.releasedAt != 0) {
+        // Where the pointer was let go, from the whole free space, or the smallest size
+        // when that lies below it, to the cylinder the page lays the partition out on.
+        const double cylinderMB = 16065 / 2048.0;
+        const double full = out.first.size + out.first.after;
+        const double wanted = std::max(minimumMB, full + way.releasedAt * pixelMB);
+        EXPECT_NEAR(wanted, s.size, cylinderMB)
+            << "from " << full << " MB, " << pixelMB << " MB a pixel, smallest " << minimumMB << " MB";
+    }
+
+    // The summary and the progress page say that size, to their 0.01 MB.
+    EXPECT_NEAR(s.size, SizeLineMB(out.summary), 0.006) << out.summary;
+    EXPECT_NEAR(s.size, SizeLineMB(out.progress), 0.006) << out.progress;
+
+    // The disk holds the partition the page showed, to the sector, and the volume.
+    const std::vector<TableRow> rows = TableOf(target);
+    const std::string dump = CommandOutput("sfdisk --dump '" + target + "' 2>&1");
+    ASSERT_EQ(2u, rows.size()) << dump;
+    const TableRow& made = rows[1];
+    EXPECT_EQ(kFreeFirst + std::llround(s.before * 2048), made.start) << dump;
+    EXPECT_EQ(uint64_t(std::llround(s.size * 2048)), made.size) << dump;
+    EXPECT_EQ(7u, made.type) << dump;
+    const FixturePartition& source = BackupDisk::Get().ntfs;
+    ExpectSameNtfsFiles(CutSectors(target, made.start, made.size, folder + "/restored.vol"),
+                        CutSectors(BackupDisk::Get().Path(), source.start, source.sectors, folder + "/original.vol"));
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The bar's right edge moved in one jump of the pointer, or in a few long ones, as a
+// fast hand moves it: the partition's size is the one where the pointer was let go.
+TEST_F(EditPageSizeWalk, FastDragsOfTheBarEndWhereThePointerIsLetGo)
+{
+    // First one jump to the disk's end (past it: the partition fills the free space),
+    // then the jumps back.
+    const auto fromFull = [](std::vector<int> offsets) {
+        return [offsets] {
+            JumpBar(true, {400});
+            JumpBar(true, offsets);
+        };
+    };
+    const Way ways[] = {
+        {"one jump 150 pixels left", fromFull({-150}), Change::Larger, -150},
+        {"one jump 200 pixels left", fromFull({-200}), Change::Larger, -200},
+        {"one jump 331 pixels left", fromFull({-331}), Change::Larger, -331},
+        {"jumps of 51, 100 and 180 pixels left", fromFull({-51, -151, -331}), Change::Larger, -331},
+        {"one jump 560 pixels left, past the smallest size", fromFull({-560}), Change::Smaller, -560},
+    };
+    for (const Way& way : ways)
+        WalkAndJudge(way, 100 + (&way - ways));
+}
 
 TEST_F(EditPageSizeWalk, EveryWayOfChangingTheSizeRestoresTheSizeThePageShows)
 {
@@ -263,56 +367,8 @@ TEST_F(EditPageSizeWalk, EveryWayOfChangingTheSizeRestoresTheSizeThePageShows)
          },
          Change::Larger},
     };
-    const std::string disk = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
-    ASSERT_FALSE(disk.empty());
-    const double freeMB = kFreeSectors / 2048.0;
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.what);
-        const std::string folder = MakeWorkFolder("edit-page-size-walk-" + std::to_string(&way - ways));
-        const std::string target = folder + "/target.img";
-        ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk + "' '" + target + "'").c_str()));
-        NameDisks({BackupDisk::Get().Path(), target});
-        const WalkOutcome out = Run(way, &way - ways);
-        ASSERT_EQ("", out.stuck);
-        EXPECT_EQ("Succeed", out.resultTitle) << out.resultText;
-
-        // The page: the three fields fill the free space, the bar is drawn from them,
-        // the size changed the way the user asked and stays at the page's smallest size
-        // or above.
-        const Shown& s = out.shown;
-        EXPECT_NEAR(freeMB, out.first.before + out.first.size + out.first.after, 1e-6);
-        EXPECT_NEAR(freeMB, s.before + s.size + s.after, 1e-6)
-            << s.before << " + " << s.size << " + " << s.after;
-        EXPECT_NEAR(s.barFromFields.leftFree, s.bar.leftFree, 1);
-        EXPECT_NEAR(s.barFromFields.main, s.bar.main, 1);
-        EXPECT_NEAR(s.barFromFields.rightFree, s.bar.rightFree, 1);
-        if (way.change == Change::Larger)
-            EXPECT_GT(s.size, out.first.size + 1);
-        else if (way.change == Change::Smaller)
-            EXPECT_LT(s.size, out.first.size - 1);
-        else
-            EXPECT_GT(s.before, out.first.before + 1);
-        const double minimumMB = std::strtod(s.minimumLabel.substr(s.minimumLabel.find(':') + 1).c_str(), nullptr);
-        EXPECT_GT(minimumMB, 7) << s.minimumLabel;
-        EXPECT_GE(s.size, minimumMB - 0.005) << s.minimumLabel;
-
-        // The summary and the progress page say that size, to their 0.01 MB.
-        EXPECT_NEAR(s.size, SizeLineMB(out.summary), 0.006) << out.summary;
-        EXPECT_NEAR(s.size, SizeLineMB(out.progress), 0.006) << out.progress;
-
-        // The disk holds the partition the page showed, to the sector, and the volume.
-        const std::vector<TableRow> rows = TableOf(target);
-        const std::string dump = CommandOutput("sfdisk --dump '" + target + "' 2>&1");
-        ASSERT_EQ(2u, rows.size()) << dump;
-        const TableRow& made = rows[1];
-        EXPECT_EQ(kFreeFirst + std::llround(s.before * 2048), made.start) << dump;
-        EXPECT_EQ(uint64_t(std::llround(s.size * 2048)), made.size) << dump;
-        EXPECT_EQ(7u, made.type) << dump;
-        const FixturePartition& source = BackupDisk::Get().ntfs;
-        ExpectSameNtfsFiles(CutSectors(target, made.start, made.size, folder + "/restored.vol"),
-                            CutSectors(BackupDisk::Get().Path(), source.start, source.sectors, folder + "/original.vol"));
-        std::system(("rm -rf '" + folder + "'").c_str());
-    }
+    for (const Way& way : ways)
+        WalkAndJudge(way, &way - ways);
 }
 
 // Real command objects, recorded: what each call handed back from the real engines.

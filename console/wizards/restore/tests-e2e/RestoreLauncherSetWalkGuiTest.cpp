@@ -25,6 +25,8 @@
 #include "CRestoreVolListCtrl.h"
 #include "CScriptedTasque.h"
 #include "CSelectTargetDiskPage.h"
+#include "CTargetDiskChoice.h"
+#include "CTargetDiskPlanner.h"
 #include "CSelectImageFilePage.h"
 #include "ChannelFixture.h"
 #include "CloneGuiDriver.h"
@@ -403,7 +405,7 @@ TEST_F(RestoreLauncherSetWalk, AWholeDiskOntoADiskHoldingPartitionsAndDataTakesT
     const std::vector<TableRow> after = TableOf(target);
     ASSERT_EQ(2u, after.size()) << dump;
     // The summary named the stored disk and each partition at the size it has now.
-    EXPECT_NE(std::string::npos, summary_.find("     From disk: Disk1")) << summary_;
+    EXPECT_NE(std::string::npos, summary_.find("     From disk: Disk 1")) << summary_;
     EXPECT_NE(std::string::npos, summary_.find("   Partition 1:  NTFS  BKNTFS  " + GetFileSizeString(after[0].size * 512)))
         << summary_ << dump;
     const size_t second = summary_.find("   Partition 2:  FAT32  ");
@@ -631,4 +633,127 @@ TEST_F(RestoreLauncherSetWalk, AfterYesOnTheBootQuestionTheModePageIsDrawnAndTak
     EXPECT_EQ(std::vector<bool>(3, true), backTook);
     EXPECT_EQ(hashBefore, CommandOutput("sha256sum < '" + target + "'")) << "nothing was written";
     g_bootVolume.clear();
+}
+
+namespace {
+
+// The least whole MiB of a disk that a whole-disk restore of the set can take by the
+// sum of its volumes, and whether their plan on its cylinders fits it.
+struct SmallDisk {
+    uint64_t sectors = 0;
+    bool planFits = true;
+};
+
+SmallDisk SmallestDiskFor(const ImageSet& set)
+{
+    ITasque* tasque = CreateTasqueObj();
+    const OpenedSet opened = OpenSetForRestore(*tasque, set.firstFile);
+    tasque->Release();
+    std::vector<const _KS_VOLUME*> volumes;
+    for (const _KS_VOLUME& v : opened.volumes)
+        volumes.push_back(&v);
+    const CTargetDiskPlanner planner(volumes);
+    SmallDisk disk;
+    for (disk.sectors = (planner.ImageNeed(false) / 2048 + 1) * 2048; !planner.DiskCanTake(disk.sectors, false);)
+        disk.sectors += 2048;
+    disk.planFits = CTargetDiskChoice::PlanFits(planner, TargetDiskShape{255, 63, disk.sectors});
+    return disk;
+}
+
+} // namespace
+
+// The set's whole stored disk, and a target disk larger than the volumes' sum but too
+// small for their layout: the target disk page does not let Next on with it, says why,
+// and the wizard keeps its size (measured on screen) through the choice, a click on
+// the dead Next, and Back.
+TEST_F(RestoreLauncherSetWalk, ATargetDiskTooSmallForTheLayoutIsRefusedOnItsPageAndTheWindowKeepsItsSize)
+{
+    const ImageSet set = BackUpFixture("restore-launcher-walk-too-small");
+    const SmallDisk small = SmallestDiskFor(set);
+    // The precondition: by the volumes' sum the disk could take the set, by the plan on
+    // the disk's cylinders it cannot.
+    ASSERT_FALSE(small.planFits);
+    const std::string target = set.folder + "/small.img";
+    ASSERT_EQ(0, std::system(("truncate -s " + std::to_string(small.sectors * 512) + " '" + target + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
+
+    struct Size {
+        int width = 0, height = 0;
+    };
+    const auto measure = [] {
+        GtkWidget* dlg = W()->GetDlg();
+        return Size{dlg->allocation.width, dlg->allocation.height};
+    };
+    Size onVolumes, onPage, chosen, afterNext, afterBack;
+    bool nextOn = true;
+    const char* reason = nullptr;
+    std::vector<std::string> boxes;
+    std::string headAfterNext = "shown";
+    CSelectTargetDiskPage* page = nullptr;
+    std::vector<CloneGuiStep> steps = {
+        {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
+         [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), Narrow(set.firstFile).c_str()); }},
+        {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        {"stored disk row", [] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(StoredDiskRow()); },
+         [] {
+             GtkTreePath* row = StoredDiskRow();
+             ClickRow(VolumePage()->GetList()->GetTreeView(), row);
+             gtk_tree_path_free(row);
+         }},
+        {"next to the target disk", [] { return Sensitive(Next()); },
+         [&] {
+             onVolumes = measure();
+             PressNext();
+         }},
+        {"target disk row", [] { return On(RESTORE_PAGE_TARGET_DISK) && TreeRowShown(TargetDiskList(), 1); },
+         [&] {
+             gui_wait::Settle(100);
+             onPage = measure();
+             page = static_cast<CSelectTargetDiskPage*>(W()->GetPageObject(RESTORE_PAGE_TARGET_DISK));
+             ClickTreeRow(TargetDiskList(), 1);
+         }},
+        {"next, as the user presses it", [&] { return page->Logic().SelectedDisk() == 1; },
+         [&] {
+             gui_wait::Settle(100);
+             chosen = measure();
+             nextOn = Sensitive(Next());
+             reason = page->Logic().Reason();
+             PressNext();
+         }},
+        {"whatever box came, answered", [] { return true; },
+         [&] {
+             gui_wait::Settle(300);
+             if (GtkWidget* box = VisibleDialog("Warning")) {
+                 boxes.push_back(MessageText(box));
+                 ClickDialogResponse(box, DLG_RESULT_OK);
+                 gui_wait::Settle(300);
+             }
+             afterNext = measure();
+             headAfterNext = GTK_WIDGET_VISIBLE(W()->GetHeadBox()) ? "shown" : "hidden";
+             gui_events::Click(W()->GetBackButton());
+         }},
+        {"back on the volume page", [] { return On(RESTORE_PAGE_IMAGE_PARTITION); },
+         [&] {
+             gui_wait::Settle(300);
+             afterBack = measure();
+             gui_events::Click(W()->GetCancelButton());
+         }},
+    };
+    CLogWriter::StartCapture();
+    CloneGuiDriver driver(std::move(steps), 60000);
+    COperationLauncher::Instance().StartRestore(window);
+    ASSERT_EQ("", driver.Stuck());
+    EXPECT_EQ(nullptr, W()) << "the wizard closed";
+
+    EXPECT_FALSE(nextOn) << "Next is on for a disk the layout does not fit";
+    ASSERT_NE(nullptr, reason) << "the page says nothing of why";
+    EXPECT_STREQ("The destination disk is too small for source disk.", reason);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ("shown", headAfterNext);
+    for (const Size& s : {chosen, afterNext}) {
+        EXPECT_EQ(onPage.width, s.width);
+        EXPECT_EQ(onPage.height, s.height);
+    }
+    EXPECT_EQ(onVolumes.width, afterBack.width);
+    EXPECT_EQ(onVolumes.height, afterBack.height) << "the window grew and stayed so";
 }

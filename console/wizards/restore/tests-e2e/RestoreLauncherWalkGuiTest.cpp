@@ -8,6 +8,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "CDeviceList.h"
+#include "CDisplayInfoPage.h"
 #include "CEditPartitionPage.h"
 #include "COperationLauncher.h"
 #include "CReadImageFilePartitionPage.h"
@@ -36,6 +38,7 @@
 #include "DLG_RESULT.h"
 #include "ITasque.h"
 #include "LauncherWalkSteps.h"
+#include "RecoveryEnv.h"
 #include "WalkSupport.h"
 
 namespace {
@@ -52,6 +55,7 @@ struct Walk {
 struct WalkResult {
     std::vector<std::string> refusals; // warning boxes met on the way
     std::string resultTitle, resultText;
+    std::string summary;  // the summary page's text
     double sizeShown = 0; // the edit page's size after typing, in MB
     std::string stuck;
     std::string log; // the console's log of a walk that stopped short
@@ -127,7 +131,12 @@ protected:
              }},
             {"drive letter page", [] { return On(RESTORE_PAGE_DRIVE_LETTER) && Sensitive(Next()); },
              [] { PressNext(); }},
-            {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, [] { PressNext(); }},
+            {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); },
+             [&result] {
+                 result.summary =
+                     static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY))->Summary().Text();
+                 PressNext();
+             }},
         };
         steps.insert(steps.end(), rest.begin(), rest.end());
         const std::vector<CloneGuiStep> end = StepsToTheEnd(result.resultTitle, result.resultText);
@@ -268,4 +277,127 @@ TEST_F(RestoreLauncherWalk, VolumesOntoFreeSpaceAtTheirOwnAndAtTypedSizes)
             ExpectSameFatFiles(restored, original);
         }
     }
+}
+
+// The demo's FAT32 volume onto the partition of the demo's second disk that holds
+// DEMODATA (16 MiB of FAT16 with README.TXT): the summary says that partition is
+// overwritten, with its label, file system and size as the disk holds them, before
+// the restore replaces it.
+TEST_F(RestoreLauncherWalk, TheSummaryNamesThePartitionARestoreOverwrites)
+{
+    const std::string demo = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
+    ASSERT_FALSE(demo.empty());
+    const std::string folder = MakeWorkFolder("restore-walk-overwrite");
+    const std::string target = folder + "/target.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + demo + "' '" + target + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
+    const std::vector<TableRow> before = TableOf(target);
+    ASSERT_EQ(1u, before.size());
+    ASSERT_EQ(2048u, before[0].start);
+    // What the outside tools say the partition holds.
+    const std::string volume = CutSectors(target, before[0].start, before[0].size, folder + "/demodata.vol");
+    ASSERT_NE(std::string::npos, Sh("mdir -i '" + volume + "' ::").find("README")) << "the fixture's file";
+    ASSERT_NE(std::string::npos, Sh("mlabel -s -i '" + volume + "' ::").find("DEMODATA"));
+
+    Walk walk;
+    walk.setFile = SetFile(*set_);
+    walk.sourceStart = BackupDisk::Get().fat32.start;
+    walk.targetAt = before[0].start;
+    const WalkResult result = Run(walk);
+    EXPECT_EQ(std::vector<std::string>{}, result.refusals);
+    ASSERT_EQ("", result.stuck) << result.log;
+    EXPECT_EQ("Succeed", result.resultTitle) << result.resultText;
+
+    const size_t overwritten = result.summary.find(" Partition overwritten");
+    ASSERT_NE(std::string::npos, overwritten) << result.summary;
+    const std::string named = result.summary.substr(overwritten);
+    EXPECT_NE(std::string::npos, named.find("        Hard disk:  2")) << named;
+    EXPECT_NE(std::string::npos, named.find("     Volume label:  DEMODATA")) << named;
+    EXPECT_NE(std::string::npos, named.find("      File system:  FAT16")) << named;
+    EXPECT_NE(std::string::npos, named.find("             Size:  " + GetFileSizeString(before[0].size * 512))) << named;
+    EXPECT_NE(std::string::npos, named.find("16.00 MB")) << named;
+    // And it was: the disk now holds the restored FAT32 volume where DEMODATA was.
+    const std::vector<TableRow> after = TableOf(target);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(std::string::npos, Sh("mlabel -s -i '" +
+                                    CutSectors(target, after[0].start, after[0].size, folder + "/after.vol") + "' ::")
+                                     .find("DEMODATA"));
+}
+
+// Files that are no image set, chosen on the image page: an empty X.RVD and a copy of
+// a set's file cut in half. The box names the file and says what is wrong with it,
+// nothing of drive letters. Then the set itself: its size is printed as every page
+// prints one, and the image panel fits its pane without a sideways scroll.
+TEST_F(RestoreLauncherWalk, TheImagePageSaysWhatIsWrongWithAChosenFileAndPrintsSizesAsEveryPage)
+{
+    const std::string folder = MakeWorkFolder("restore-walk-texts");
+    const std::string empty = folder + "/X.RVD";
+    const std::string cut = folder + "/DEMO.RVD";
+    const std::string whole = SetFile(*set_);
+    ASSERT_EQ(0, std::system((": > '" + empty + "'").c_str()));
+    ASSERT_EQ(0, std::system(("head -c $(( $(stat -c %s '" + whole + "') / 2 )) '" + whole + "' > '" + cut + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path()});
+
+    std::vector<std::string> notes;
+    std::string sizeLine;
+    double panelUpper = 0, panelPage = 0;
+    // The path goes into the entry once the step has returned: the box it brings runs
+    // in the main loop, where the walk's next step answers it.
+    const auto putLater = [](const std::string& path) {
+        auto* text = new std::string(path);
+        g_timeout_add(
+            150,
+            +[](gpointer data) -> gboolean {
+                auto* path = static_cast<std::string*>(data);
+                if (W() != nullptr)
+                    gtk_entry_set_text(GTK_ENTRY(static_cast<CSelectImageFilePage*>(
+                                                     W()->GetPageObject(RESTORE_PAGE_IMAGE))
+                                                     ->GetFileNameEntry()),
+                                       path->c_str());
+                delete path;
+                return FALSE;
+            },
+            text);
+    };
+    // A box is answered, and the next path given only once it is gone, as a user can.
+    const auto note = [] { return VisibleDialog("Note") != nullptr; };
+    const auto answer = [&notes] {
+        GtkWidget* box = VisibleDialog("Note");
+        notes.push_back(MessageText(box));
+        ClickDialogResponse(box, DLG_RESULT_OK);
+    };
+    const auto noNote = [] { return VisibleDialog("Note") == nullptr; };
+    std::vector<CloneGuiStep> steps = {
+        {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
+         [&] { putLater(empty); }},
+        {"the empty file's box", note, answer},
+        {"its box gone", noNote, [&] { putLater(cut); }},
+        {"the cut file's box", note, answer},
+        {"that box gone", noNote, [&] { putLater(whole); }},
+        {"the set shown", [] { return Sensitive(Next()); },
+         [&] {
+             gui_wait::Settle(200);
+             auto* page = static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
+             sizeLine = gtk_label_get_text(GTK_LABEL(page->GetDateSizeLabel()));
+             GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(page->GetPanelPane()));
+             panelUpper = h->upper;
+             panelPage = h->page_size;
+             SaveArtifact(W()->GetDlg(), "restore-image-page-texts.png");
+             gui_events::Click(W()->GetCancelButton());
+         }},
+    };
+    CloneGuiDriver driver(std::move(steps), 60000);
+    COperationLauncher::Instance().StartRestore(window);
+    ASSERT_EQ("", driver.Stuck());
+    EXPECT_EQ(nullptr, W());
+
+    ASSERT_EQ(2u, notes.size());
+    EXPECT_NE(std::string::npos, notes[0].find("The file X.RVD is empty: it is not an image set.")) << notes[0];
+    EXPECT_NE(std::string::npos, notes[1].find("The image file DEMO.RVD is cut short")) << notes[1];
+    for (const std::string& note : notes)
+        EXPECT_EQ(std::string::npos, note.find("drive letter")) << note;
+    struct stat status {};
+    ASSERT_EQ(0, stat(whole.c_str(), &status));
+    EXPECT_NE(std::string::npos, sizeLine.find("Size:" + GetFileSizeString(status.st_size))) << sizeLine;
+    EXPECT_LE(panelUpper, panelPage) << "the image panel is wider than its pane";
 }

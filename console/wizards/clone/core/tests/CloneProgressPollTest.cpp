@@ -59,9 +59,9 @@ TEST(CloneProgressPoll, EveryPartitionIsAnnouncedOnceFromOneWithItsPlannedSizeAn
             log.push_back(line.text);
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0], "Cloning disk");
-    EXPECT_EQ(log[1], "\n              Partition: 1\n            File system: FAT16\n                   Size: 300MB\n");
-    EXPECT_EQ(log[2], "\n              Partition: 2\n            File system: NTFS\n                   Size: 1.074GB\n");
-    EXPECT_EQ(log[3], "\n              Partition: 3\n            File system: Unformatted\n                   Size: 1MB\n");
+    EXPECT_EQ(log[1], "\n              Partition: 1\n            File system: FAT16\n                   Size: 300.00 MB\n");
+    EXPECT_EQ(log[2], "\n              Partition: 2\n            File system: NTFS\n                   Size: 1.07 GB\n");
+    EXPECT_EQ(log[3], "\n              Partition: 3\n            File system: Unformatted\n                   Size: 1.00 MB\n");
 }
 
 TEST(CloneProgressPoll, StatesDriveLabelsBarsAndTheEnd)
@@ -90,10 +90,11 @@ TEST(CloneProgressPoll, StatesDriveLabelsBarsAndTheEnd)
 
 TEST(CloneProgressTexts, SizesAndFileSystemNames)
 {
+    // As the layout page prints them: the demo's 94,353 and 32,130 sectors are 46.07 MB
+    // and 15.69 MB (the progress page said "46MB" and "15MB").
     const std::pair<uint64_t, const char*> sizes[] = {
-        {0, "0MB"},          {2048 * 1000ull, "1000MB"}, {2048 * 1023ull + 2047, "1023MB"},
-        {2048 * 1024ull, "1.000GB"}, {2048 * 1536ull, "1.500GB"}, {2048ull * 1024 * 4096, "4096.000GB"},
-        {2048ull * 1024 * 1023 + 2048ull * 1023, "1023.999GB"},
+        {0, "0.00 KB"},          {94353, "46.07 MB"},        {32130, "15.69 MB"},
+        {2048 * 1000ull, "1000.00 MB"}, {2048 * 1536ull, "1.50 GB"}, {2048ull * 1024 * 4096, "4096.00 GB"},
     };
     for (const auto& row : sizes)
         EXPECT_EQ(GetSizeString(row.first), Val(row.second)) << row.first;

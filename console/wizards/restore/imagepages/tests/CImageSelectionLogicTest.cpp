@@ -102,11 +102,16 @@ TEST_F(ImageSelectionTest, AnEngineErrorOrAnImageWithoutVersionsIsAReadFailure)
     struct Case {
         const char* name;
         std::function<void(CScriptedTasque&)> script;
+        const char* text; // how the box's text begins
     };
+    // The engine's own text for its refusal; for a set that lists no version, what the
+    // chosen file (one byte, "x") shows: no image set at all.
     const Case cases[] = {
-        {"count refused", [](CScriptedTasque& t) { t.FailCall(TasqueOp::RestoreGetImageVersions, 0x00031106, 1); }},
-        {"versions refused", [](CScriptedTasque& t) { t.FailCall(TasqueOp::RestoreGetImageVersions, 0x00031106, 2); }},
-        {"no version listed", [](CScriptedTasque& t) { t.versions.clear(); }},
+        {"count refused", [](CScriptedTasque& t) { t.FailCall(TasqueOp::RestoreGetImageVersions, 0x00031106, 1); },
+         "text of "},
+        {"versions refused", [](CScriptedTasque& t) { t.FailCall(TasqueOp::RestoreGetImageVersions, 0x00031106, 2); },
+         "text of "},
+        {"no version listed", [](CScriptedTasque& t) { t.versions.clear(); }, "The file set.rvd is not an image set"},
     };
     for (const Case& c : cases) {
         CScriptedTasque t;
@@ -120,7 +125,7 @@ TEST_F(ImageSelectionTest, AnEngineErrorOrAnImageWithoutVersionsIsAReadFailure)
         EXPECT_FALSE(w.nextEnabled) << c.name;
         ASSERT_EQ(m.shown.size(), 1u) << c.name;
         EXPECT_EQ(m.shown[0].title, "Note");
-        EXPECT_EQ(m.shown[0].text.rfind("text of ", 0), 0u);
+        EXPECT_EQ(m.shown[0].text.rfind(c.text, 0), 0u) << c.name << ": " << m.shown[0].text;
         EXPECT_EQ(page.GetState(), CImageSelectionLogic::State::Nothing) << c.name;
     }
 }

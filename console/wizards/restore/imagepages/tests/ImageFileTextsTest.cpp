@@ -41,12 +41,12 @@ TEST(ImageFileTextsTest, CommentStripCutsLongCommentsByTheirScript)
 
 TEST(ImageFileTextsTest, SizeAndNames)
 {
-    EXPECT_EQ(ImageSizeNumber(512 * 1024), "0.50");
-    EXPECT_STREQ(ImageSizeUnit(512 * 1024), "MB");
-    EXPECT_EQ(ImageSizeNumber(0), "0.00");
-    EXPECT_STREQ(ImageSizeUnit(0), "KB");
-    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 3 * 1048576),
-              "  Date: 01-02-2026 10:00:00 Size: 3.00MB");
+    // One way to print a size on both image pages: the demo set's 139,899 bytes are
+    // "136.62 KB" (the restore page said "0.13MB").
+    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 139899), " Date:01-02-2026 10:00:00   Size:136.62 KB");
+    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 3 * 1048576), " Date:01-02-2026 10:00:00   Size:3.00 MB");
+    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", 0), " Date:01-02-2026 10:00:00   Size:0.00 KB");
+    EXPECT_EQ(ImageDateSizeLine("01-02-2026 10:00:00", -1), " Date:01-02-2026 10:00:00");
     EXPECT_EQ(ImageShortName("/mnt/P1/x/set.rvd"), "set.rvd");
     EXPECT_EQ(ImageShortName("set.rvd"), "");
 }

@@ -109,7 +109,7 @@ TEST_F(ImagePagesGuiTest, EachImagePageShowsItsChoicesInsideTheWizard)
             EXPECT_EQ(imagePage->Logic().GetState(), CImageSelectionLogic::State::Open);
             EXPECT_STREQ(wizard->GetParam()->szImagePath, image.c_str());
             EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(wizard->GetNextButton()));
-            EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(imagePage->GetDateSizeLabel()))).find("0.50MB"),
+            EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(imagePage->GetDateSizeLabel()))).find("Size:512.00 KB"),
                       std::string::npos);
             EXPECT_FALSE(GTK_WIDGET_VISIBLE(imagePage->GetHasPasswordBox()));
             Save(wizard->GetDlg(), "restore-image-page.png");

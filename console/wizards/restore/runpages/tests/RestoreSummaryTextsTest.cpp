@@ -34,7 +34,7 @@ TEST(RestoreSummaryTexts, PlannedSummaries)
     fat.fileSystem = "FAT32";
     fat.size = "34.00 MB";
     const SummaryText whole = RestoreSummaryTexts::PlannedWholeDisk("/mnt/P1/a.rvd", 1, 2, {ntfs, fat});
-    EXPECT_EQ("\n Summary\n     From file: /mnt/P1/a.rvd\n     From disk: Disk1\n\n Restore disk\n"
+    EXPECT_EQ("\n Summary\n     From file: /mnt/P1/a.rvd\n     From disk: Disk 1\n\n Restore disk\n"
               "     Hard disk: 2\n   Partition 1:  NTFS  DATA  64.00 MB\n   Partition 2:  FAT32  34.00 MB",
               Joined(whole));
     EXPECT_EQ(" Summary| Restore disk|", Joined(whole, true));

@@ -188,4 +188,57 @@ TEST_F(RunPagesGui, CancelAskedAndTheWizardClosesOnceTheEngineStopped)
     EXPECT_EQ(1u, wizard.Count("DestoryDlg"));
 }
 
+// A visible dialog with this title, among every window of the process.
+GtkWidget* ShownDialog(const char* title)
+{
+    GtkWidget* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* it = toplevels; it != nullptr; it = it->next) {
+        GtkWidget* w = GTK_WIDGET(it->data);
+        const gchar* t = GTK_IS_DIALOG(w) ? gtk_window_get_title(GTK_WINDOW(w)) : nullptr;
+        if (t != nullptr && std::string(t) == title && GTK_WIDGET_VISIBLE(w) && gtk_widget_get_mapped(w))
+            found = w;
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+// The run ends while the cancel question is up, unanswered: the question leaves the
+// screen before the result box comes, and the result is the run's own.
+TEST_F(RunPagesGui, TheCancelQuestionLeftOpenIsClosedBeforeTheResultBox)
+{
+    Progress(RESTORE_STATE_RUNNING, 10, 10);
+    Progress(RESTORE_STATE_RUNNING, 60, 60);
+    Progress(RESTORE_STATE_FINISH, 100, 100);
+    CFinishProcessPage page(&wizard);
+    gtk_container_add(GTK_CONTAINER(window), page.GetPage());
+    ASSERT_TRUE(ShowAndSettle(window));
+    page.InitPage();
+    struct Watch {
+        bool asked = false, resultSeen = false, questionBehind = false;
+    } watch;
+    const guint timer = g_timeout_add(
+        20,
+        +[](gpointer data) -> gboolean {
+            auto* w = static_cast<Watch*>(data);
+            if (ShownDialog("Cancel operation") != nullptr)
+                w->asked = true;
+            if (GtkWidget* result = ShownDialog("Succeed")) {
+                w->resultSeen = true;
+                w->questionBehind = ShownDialog("Cancel operation") != nullptr;
+                gtk_dialog_response(GTK_DIALOG(result), 0);
+            }
+            return TRUE;
+        },
+        &watch);
+    // The question runs here until the run's end takes it away.
+    page.OnQuitClicked();
+    g_source_remove(timer);
+    EXPECT_TRUE(watch.asked);
+    EXPECT_TRUE(watch.resultSeen);
+    EXPECT_FALSE(watch.questionBehind) << "the cancel question stayed on screen behind the result";
+    EXPECT_EQ(0, std::count(tasque.calls.begin(), tasque.calls.end(), "RestoreUserCancel"));
+    EXPECT_EQ(nullptr, ShownDialog("Cancel operation"));
+}
+
 } // namespace

@@ -115,7 +115,7 @@ TEST(DisplayInfoPageLogic, AWholeDiskSummaryNamesTheSourceDiskAndItsPartitions)
     wizard.info.plannedLayout = {primary, logical};
     CDisplayInfoPageLogic page(&wizard, nullptr);
     const std::string text = JoinedText(page.InitPage());
-    EXPECT_NE(std::string::npos, text.find("     From disk: Disk1")) << text;
+    EXPECT_NE(std::string::npos, text.find("     From disk: Disk 1")) << text;
     EXPECT_NE(std::string::npos, text.find("     Hard disk: 2")) << text;
     EXPECT_NE(std::string::npos, text.find("   Partition 1:  NTFS  16.00 MB")) << text;
     EXPECT_NE(std::string::npos, text.find("   Partition 2:  NTFS  8.00 MB")) << text;

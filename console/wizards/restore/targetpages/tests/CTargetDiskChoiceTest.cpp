@@ -46,7 +46,10 @@ TEST(TargetDiskChoice, RefusesDisksThatCannotTakeTheImage)
     const Case cases[] = {
         {"large basic disk", Basic(10 * kCyl), disk, true},
         {"total equal to the need", equal, disk, false},
-        {"one sector above the need", Basic(30601), disk, true},
+        // Above the volumes' sum, but the plan's first track leaves the volume too little:
+        // Next stays off here rather than refusing the disk once pressed.
+        {"one sector above the need", Basic(30601), disk, false},
+        {"room for the plan", Basic(2 * kCyl + 63), disk, true},
         {"GPT, whole disk", gpt, disk, false},
         {"GPT, boot record", gpt, mbr, false},
         {"dynamic, whole disk", dynamic, disk, false},
@@ -72,6 +75,28 @@ TEST(TargetDiskChoice, ReportsWhetherTheDiskHoldsPartitions)
     EXPECT_FALSE(CTargetDiskChoice::Judge(planner, 0, used, mbr).diskEmpty);
     EXPECT_TRUE(CTargetDiskChoice::Judge(planner, 0, Basic(10 * kCyl), mbr).diskEmpty);
     EXPECT_TRUE(CTargetDiskChoice::Judge(planner, 0, Basic(10 * kCyl), mbr).nextEnabled);
+}
+
+// Why Next stays off, for the page to say: a disk too small by the volumes' sum or by
+// their plan on its cylinders.
+TEST(TargetDiskChoice, SaysWhyADiskTooSmallIsRefused)
+{
+    const _KS_VOLUME ntfs = MakeVolume({KS_FS_NTFS, KS_VOLFLAG_PRIMARY, 0, 63, 8 * kCyl, 30000, 8});
+    const CTargetDiskPlanner planner({&ntfs, nullptr});
+    TargetDiskRequest disk;
+    disk.diskRestore = true;
+    for (const uint64_t sectors : {uint64_t{30000}, uint64_t{30601}}) {
+        const TargetDiskVerdict verdict = CTargetDiskChoice::Judge(planner, 1, Basic(sectors), disk);
+        EXPECT_FALSE(verdict.nextEnabled) << sectors;
+        EXPECT_STREQ("The destination disk is too small for source disk.", verdict.reason) << sectors;
+    }
+    // The device manager's shape, where the page read one, is the one planned on.
+    TargetDiskFacts shaped = Basic(10 * kCyl);
+    shaped.shape = TargetDiskShape{255, 63, 30601};
+    EXPECT_FALSE(CTargetDiskChoice::Judge(planner, 1, shaped, disk).nextEnabled);
+    const TargetDiskVerdict fits = CTargetDiskChoice::Judge(planner, 1, Basic(10 * kCyl), disk);
+    EXPECT_TRUE(fits.nextEnabled);
+    EXPECT_EQ(nullptr, fits.reason);
 }
 
 } // namespace

@@ -157,8 +157,9 @@ TEST(TargetDiskPageLogic, NextPlansTheWholeDisk)
     EXPECT_EQ(1u, walk.wizard.Count("OnNext"));
 }
 
-// A disk that passes the choice but whose cylinder-rounded plan would cut a partition
-// below its data is refused on Next; nothing is planned.
+// A disk larger than the volumes' sum but whose cylinder-rounded plan would cut a
+// partition below its data is not offered: Next stays off with the reason, and a Next
+// that comes anyway keeps the page as it was (label included); nothing is planned.
 TEST(TargetDiskPageLogic, APlanThatCannotHoldTheDataKeepsThePage)
 {
     DiskWalk walk;
@@ -170,8 +171,11 @@ TEST(TargetDiskPageLogic, APlanThatCannotHoldTheDataKeepsThePage)
     walk.wizard.info.pTasque = &tasque;
     walk.page.disks[0].record.TotalSectors = justAbove;
     walk.page.InitPage();
-    ASSERT_TRUE(walk.wizard.nextEnabled);
+    EXPECT_FALSE(walk.wizard.nextEnabled) << "offered, then refused once Next is pressed";
+    EXPECT_STREQ(CTargetDiskPageLogic::kTooSmall, walk.page.Reason());
+    EXPECT_EQ("_Next", walk.wizard.nextText);
     EXPECT_FALSE(walk.page.OnNextClicked(0));
+    EXPECT_EQ("_Next", walk.wizard.nextText) << "the label of the page after it";
     EXPECT_EQ(std::vector<std::string>{CTargetDiskPageLogic::kTooSmall}, walk.asked.texts);
     EXPECT_TRUE(walk.wizard.info.plannedLayout.empty());
     EXPECT_EQ(0u, walk.wizard.Count("OnNext"));

@@ -1,0 +1,34 @@
+// What the image pages say when a chosen file's versions cannot be read. The kind of
+// a result code has one text for every module ("the data is damaged or not in the
+// expected form ..."), which names causes that have nothing to do with a chosen
+// file; the file's own bytes tell the user more: a file that is no image set at all,
+// or one that ends before its closing record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class ImageFileShape {
+    Unreadable,   // the file cannot be opened
+    Empty,        // no byte at all
+    NotAnImage,   // it does not start with an image file's head
+    CutShort,     // an image file's head, but no closing record at its end
+    Whole,        // head and closing record: what fails lies inside
+};
+
+// The shape of the file's first and last bytes.
+ImageFileShape ReadImageFileShape(const std::string& path);
+// The shape of a file of size bytes whose first four bytes are head and last 192
+// bytes end with tail (empty strings when the file is shorter).
+ImageFileShape ImageFileShapeOf(uint64_t size, const std::string& head, const std::string& tail);
+
+// Whether code says the chosen file's data is not as an image set's should be (a
+// bad image, or a set that lists no version): the file's shape then tells more.
+bool SaysTheFileIsNoSet(unsigned long code);
+
+// The text to show: for a file that is empty, not an image set or cut short, what it
+// is, naming the file (the part of path after its last "/"); otherwise libraryText.
+std::string ImageFileFailureText(const std::string& path, ImageFileShape shape, const std::string& libraryText);
+// The text for code, the engine's answer on the file at path as it lies on disk:
+// libraryText unless the code says the data is not a set's and the file shows why.
+std::string ImageFileFailureText(const std::string& path, unsigned long code, const std::string& libraryText);

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ImageFileFailureText.h"
+#include "KSImageFormat.h"
+
+namespace {
+
+const std::string kLibrary = "The data is damaged or not in the expected form.";
+// What the container says of a file that is no set, what the pages say of a set that
+// lists no version, and a read the system refused.
+constexpr unsigned long kBadImage = 0x0123300C;
+constexpr unsigned long kNoVersion = 0x00455601;
+constexpr unsigned long kReadRefused = 0x00231106;
+
+std::string Head()
+{
+    std::string head(sizeof(_KS_IMG_HEAD), '\0');
+    head.replace(0, 4, "IMGF");
+    return head;
+}
+
+std::string Tail()
+{
+    std::string tail(sizeof(_KS_IMG_TAIL), '\0');
+    tail.replace(offsetof(_KS_IMG_TAIL, Magic), 4, "IMGF");
+    return tail;
+}
+
+// A file of these bytes in a fresh folder; its path.
+std::string FileOf(const std::string& name, const std::string& bytes)
+{
+    char folder[] = "/tmp/image-failure-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return std::string();
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return std::string();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+TEST(ImageFileFailureText, TheFileItselfTellsWhatIsWrongWithIt)
+{
+    const std::string whole = Head() + std::string(4096, 'd') + Tail();
+    const struct Case {
+        const char* what;
+        std::string name, bytes;
+        ImageFileShape shape;
+        std::string text; // empty: the library's text
+    } cases[] = {
+        {"an empty file", "X.RVD", "", ImageFileShape::Empty, "The file X.RVD is empty: it is not an image set."},
+        {"a text file", "NOTES.RVD", "hello, this is no image", ImageFileShape::NotAnImage,
+         "The file NOTES.RVD is not an image set: it does not begin as an image file does."},
+        {"three bytes of a head", "H.RVD", "IMG", ImageFileShape::NotAnImage,
+         "The file H.RVD is not an image set: it does not begin as an image file does."},
+        {"a head cut inside", "DEMO.RVD", Head().substr(0, 100), ImageFileShape::CutShort,
+         "The image file DEMO.RVD is cut short: it ends before its last record, so it was not written to its end "
+         "or was truncated since."},
+        {"a set cut before its tail", "DEMO.RVD", whole.substr(0, whole.size() - 100), ImageFileShape::CutShort,
+         "The image file DEMO.RVD is cut short: it ends before its last record, so it was not written to its end "
+         "or was truncated since."},
+        {"a whole file", "DEMO.RVD", whole, ImageFileShape::Whole, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = FileOf(c.name, c.bytes);
+        ASSERT_FALSE(path.empty());
+        EXPECT_EQ(c.shape, ReadImageFileShape(path));
+        const std::string text = ImageFileFailureText(path, kBadImage, kLibrary);
+        EXPECT_EQ(c.text.empty() ? kLibrary : c.text, text);
+        EXPECT_EQ(std::string::npos, text.find("drive letter"));
+        EXPECT_EQ(c.text.empty() ? kLibrary : c.text, ImageFileFailureText(path, kNoVersion, kLibrary));
+        // Another failure (a read refused, a wrong password) is the engine's to tell.
+        EXPECT_EQ(kLibrary, ImageFileFailureText(path, kReadRefused, kLibrary));
+        unlink(path.c_str());
+    }
+    EXPECT_EQ(ImageFileShape::Unreadable, ReadImageFileShape("/tmp/image-failure-none/NONE.RVD"));
+    EXPECT_EQ(kLibrary, ImageFileFailureText("/tmp/image-failure-none/NONE.RVD", kBadImage, kLibrary));
+}
+
+} // namespace
