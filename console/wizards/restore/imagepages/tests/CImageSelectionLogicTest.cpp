@@ -109,8 +109,9 @@ TEST_F(ImageSelectionTest, AnEngineErrorOrAnImageWithoutVersionsIsAReadFailure)
     const Case cases[] = {
         {"count refused", [](CScriptedTasque& t) { t.FailCall(TasqueOp::RestoreGetImageVersions, 0x00031106, 1); },
          "text of "},
+        // The scripted refusal of the listing leaves no version listed: the file speaks.
         {"versions refused", [](CScriptedTasque& t) { t.FailCall(TasqueOp::RestoreGetImageVersions, 0x00031106, 2); },
-         "text of "},
+         "The file set.rvd is not an image set"},
         {"no version listed", [](CScriptedTasque& t) { t.versions.clear(); }, "The file set.rvd is not an image set"},
     };
     for (const Case& c : cases) {
