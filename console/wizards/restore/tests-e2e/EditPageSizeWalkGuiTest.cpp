@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "CDeviceList.h"
 #include "CDisplayInfoPage.h"
 #include "CEditPartitionPage.h"
 #include "CFinishProcessPage.h"
