@@ -8,6 +8,7 @@
 #include "CDisplayInfoPage.h"
 #include "CFinishProcessPage.h"
 #include "CProgressBar.h"
+#include "CRestoreRunMonitor.h"
 #include "CRecordingWizard.h"
 #include "DiskTasque.h"
 #include "GuiEvents.h"
@@ -183,8 +184,13 @@ TEST_F(RunPagesGui, CancelAskedAndTheWizardClosesOnceTheEngineStopped)
     gui_wait::Settle(300, 600);
     EXPECT_EQ(0u, wizard.Count("DestoryDlg")) << "the engine still runs";
     tasque.timeline.clear();
-    Progress(RESTORE_STATE_USER_CANCEL, 10, 10);
-    ASSERT_TRUE(gui_wait::Until([&] { return !page.Polling(); }, 5000));
+    {
+        // The new partition holds no volume now: a box says so before the wizard closes.
+        ModalDialogAnswerer ok(ModalDialogAnswerer::ClickResponse(0)); // OK
+        Progress(RESTORE_STATE_USER_CANCEL, 10, 10);
+        ASSERT_TRUE(gui_wait::Until([&] { return !page.Polling(); }, 5000));
+        EXPECT_EQ(CRestoreRunMonitor::kCancelledTitle, ok.Title());
+    }
     EXPECT_EQ(1u, wizard.Count("DestoryDlg"));
 }
 
