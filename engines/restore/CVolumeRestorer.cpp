@@ -194,6 +194,8 @@ unsigned long CVolumeRestorer::RestoreOntoPartition(const _KS_VOLUME& volume, co
         StoreLE32(writer.FirstSector() + 28, static_cast<uint32_t>(target.FirstSector));
     if (patchBoot_ && (result = PatchFatBootArea(source, writer)) != 0)
         return result;
+    if (option == 0 && (result = WriteFsInfo(source, writer)) != 0)
+        return result;
     if ((result = FinishVolume(source, writer)) != 0 || !growNtfs_)
         return result;
     return GrowNtfs(source, target, disk);

@@ -54,6 +54,7 @@ private:
                             CTargetWriter& writer);
     unsigned long FinishVolume(const _KS_VOLUME& source, CTargetWriter& writer);
     unsigned long PatchFatBootArea(const _KS_VOLUME& source, CTargetWriter& writer);
+    unsigned long WriteFsInfo(const _KS_VOLUME& source, CTargetWriter& writer);
     unsigned long CopyFats(const _KS_VOLUME& source, CTargetWriter& writer);
     unsigned long CopyByFileSystem(_KS_VOLUME& source, const _KS_RESTORE_TARGET& target);
     unsigned long CloneByFileSystem(const _KS_RESTORE_TARGET& source, const _KS_RESTORE_TARGET& target);

@@ -9,6 +9,7 @@
 
 #include "CLogWriter.h"
 #include "CVolumeRestorer.h"
+#include "FatFsInfo.h"
 #include "FatLayout.h"
 #include "ImageFileName.h"
 #include "KSResult.h"
@@ -317,8 +318,9 @@ unsigned long CVolumeRestorer::CopyFats(const _KS_VOLUME& source, CTargetWriter&
     return 0;
 }
 
-// The boot sector of a grown FAT volume, and for FAT32 its backup copy and both
-// FSInfo sectors, so that no field describes the old size.
+// The boot sector of a grown FAT volume, and for FAT32 its backup copy, so that no
+// field describes the old size (the information sectors are written last, from the
+// table as restored).
 unsigned long CVolumeRestorer::PatchFatBootArea(const _KS_VOLUME& source, CTargetWriter& writer)
 {
     if (!writer.HoldsFirstSector())
@@ -327,21 +329,26 @@ unsigned long CVolumeRestorer::PatchFatBootArea(const _KS_VOLUME& source, CTarge
     PatchFatBootSector(boot, source.FileSystem, targetSectors_, newFatSize_);
     if (source.FileSystem != KS_FS_FAT32)
         return 0;
-    const uint16_t fsInfo = LoadLE16(boot + 48);
     const uint16_t backup = LoadLE16(boot + 50);
-    unsigned char sector[512];
-    for (const uint16_t at : {fsInfo, static_cast<uint16_t>(backup + 1)}) {
-        if (at == 0 || at == 0xFFFF || at >= source.ReservedSectors || (at == backup + 1 && (backup == 0 || backup == 0xFFFF)))
-            continue;
-        if (!writer.Read(sector, at, 1))
-            return KS_RESULT(KS_MODULE_RESTORE, kReadFailed);
-        ForgetFsInfoCounts(sector);
-        if (!writer.Write(sector, at, 1))
-            return KS_RESULT(KS_MODULE_RESTORE, kWriteFailed);
-    }
     if (backup != 0 && backup != 0xFFFF && backup < source.ReservedSectors && !writer.Write(boot, backup, 1))
         return KS_RESULT(KS_MODULE_RESTORE, kWriteFailed);
     return 0;
+}
+
+// Both information sectors of a FAT32 volume restored by its file system count the
+// free clusters of the table as restored: the image's count was the source's at its
+// backup, and a grown volume has more clusters.
+unsigned long CVolumeRestorer::WriteFsInfo(const _KS_VOLUME& source, CTargetWriter& writer)
+{
+    if (source.FileSystem != KS_FS_FAT32)
+        return 0;
+    if (!writer.HoldsFirstSector())
+        return KS_RESULT(KS_MODULE_RESTORE, kReadFailed);
+    const FsInfoRewrite done = RewriteFat32FsInfo(
+        writer.FirstSector(),
+        [&writer](unsigned char* buffer, uint64_t first, uint32_t count) { return writer.Read(buffer, first, count); },
+        [&writer](const unsigned char* data, uint64_t first, uint32_t count) { return writer.Write(data, first, count); });
+    return done == FsInfoRewrite::kFailed ? KS_RESULT(KS_MODULE_RESTORE, kWriteFailed) : 0;
 }
 
 unsigned long CVolumeRestorer::WriteRuns(const _KS_BLOCK& block, const unsigned char* data,

@@ -17,7 +17,6 @@ constexpr ClusterRow kFat32Rows[] = {
     {526176, 16777152, 8},       {16777152, 33554304, 16},      {33554304, 67108608, 32},
     {67108608, 268435440, 64},   {268435440, 1048576000, 128},
 };
-constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 }
 
 uint32_t FatClusterSizeFor(uint8_t fileSystem, uint64_t sectors)
@@ -81,10 +80,4 @@ void PatchFatBootSector(unsigned char boot[512], uint8_t fileSystem, uint64_t se
         StoreLE16(boot + 19, static_cast<uint16_t>(sectors));
         StoreLE32(boot + 32, 0);
     }
-}
-
-void ForgetFsInfoCounts(unsigned char fsInfo[512])
-{
-    StoreLE32(fsInfo + 488, kUnknown);
-    StoreLE32(fsInfo + 492, kUnknown);
 }

@@ -33,7 +33,3 @@ uint32_t FatSizeFor(const _KS_VOLUME& volume, uint64_t sectors);
 // sectors: FAT32 total and FAT size; FAT16 FAT size and the total in the field that
 // fits, the other field zeroed.
 void PatchFatBootSector(unsigned char bootSector[512], uint8_t fileSystem, uint64_t sectors, uint32_t fatSize);
-
-// FSInfo sector of a FAT32 volume whose size changed: the free count and the next
-// free cluster become "unknown", so no stale count survives.
-void ForgetFsInfoCounts(unsigned char fsInfo[512]);

@@ -10,6 +10,7 @@
 #include "BackupRunner.h"
 #include "CDiskMap.h"
 #include "CommandOutput.h"
+#include "FatFsInfoCheck.h"
 #include "KSResult.h"
 
 // A fresh sparse disk of the fixture's size and partition table, named as disk 1.
@@ -118,6 +119,7 @@ void ExpectSameFat(const std::string& restored, const std::string& original, con
     EXPECT_EQ(0, run(b, original));
     EXPECT_EQ(0, std::system(("diff -r '" + a + "' '" + b + "' >/dev/null").c_str()));
     EXPECT_EQ(0, std::system(("test -s '" + a + "/BIG.BIN'").c_str()));
+    EXPECT_EQ("", FatFsInfoFaults(restored, original));
 }
 
 std::wstring BackUpPartitionSet(const std::string& folder, uint32_t partitionIndex)

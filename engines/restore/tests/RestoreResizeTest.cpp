@@ -5,6 +5,7 @@
 // refuse fails before the partition is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "BackupRunner.h"
 #include "CDiskMap.h"
 #include "CommandOutput.h"
+#include "FatFsInfoCheck.h"
 #include "FixtureImage.h"
 #include "IBrasketModule.h"
 #include "KSResult.h"
@@ -25,11 +27,13 @@
 namespace {
 constexpr uint64_t kResizeStart = 2048;
 
-// A fresh sparse disk of 400 MiB with one partition at sector 2048, named as disk 1.
+// A fresh sparse disk of 400 MiB (more where the partition needs it) with one
+// partition at sector 2048, named as disk 1.
 std::string MakeOnePartitionDisk(const std::string& folder, uint64_t sectors, const char* type)
 {
     const std::string target = folder + "/resized.img";
-    EXPECT_EQ(0, std::system(("rm -f '" + target + "' && truncate -s 400M '" + target +
+    const uint64_t bytes = std::max<uint64_t>(400ull << 20, (kResizeStart + sectors + 2048) * 512);
+    EXPECT_EQ(0, std::system(("rm -f '" + target + "' && truncate -s " + std::to_string(bytes) + " '" + target +
                               "' && printf 'label: dos\\n1 : start=2048, size=" + std::to_string(sectors) +
                               ", type=" + type + "\\n' | sfdisk --quiet '" + target + "' >/dev/null 2>&1").c_str()));
     setenv(CDiskMap::kImagesVariable, (BackupDisk::Get().Path() + ":" + target).c_str(), 1);
@@ -203,6 +207,49 @@ TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
         const std::vector<uint8_t> boot = BootSectorOf(restored);
         ASSERT_EQ(boot.size(), 512u);
         EXPECT_EQ(LoadLE32(boot.data() + 28), kResizeStart);
+    }
+}
+
+// A FAT32 volume restored by its file system counts its free clusters in both
+// information sectors as it now is: at its own size, grown in place with its own 4 KiB
+// clusters (the engine patches the boot area), and grown with its own 8 KiB clusters,
+// which the FAT copier's libparted road does while it moves the data area.
+TEST(RestoreResize, Fat32InformationSectorsCountTheVolumeAsRestored)
+{
+    const ResizeFatDisk& disk = FatResizeDisk();
+    const std::string grow = MakeFixtureImage("restore/fat32-grow-disk.sh", "restore-fat32-grow-disk.img");
+    ASSERT_FALSE(disk.path.empty());
+    ASSERT_FALSE(grow.empty());
+    const FixturePartition large{2048, 1100000, 1}; // 8 KiB clusters
+    const std::string folder = MakeWorkFolder("restore-fat32-fsinfo");
+    const struct Case {
+        const char* what;
+        const std::string* disk;
+        const FixturePartition* source;
+        uint64_t sectors;
+    } cases[] = {
+        {"4 KiB clusters at their own size", &disk.path, &disk.fat32, disk.fat32.sectors},
+        {"4 KiB clusters grown in place to twice the size", &disk.path, &disk.fat32, 2 * disk.fat32.sectors},
+        {"8 KiB clusters grown by a quarter", &grow, &large, large.sectors + large.sectors / 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string setFolder = folder + "/set-" + std::to_string(&c - cases);
+        ASSERT_EQ(0, std::system(("mkdir -p '" + setFolder + "'").c_str()));
+        setenv(CDiskMap::kImagesVariable, c.disk->c_str(), 1);
+        const std::wstring set = BackUpOne(setFolder, c.source->index);
+        const std::string target = MakeOnePartitionDisk(folder, c.sectors, "c");
+        setenv(CDiskMap::kImagesVariable, (*c.disk + ":" + target).c_str(), 1);
+        const _KS_PROGRESS_INFO record = RestoreOnto(set, c.sectors, c.source->start);
+        ASSERT_EQ(record.Result, 0u) << std::hex << record.Result;
+        const std::string restored = folder + "/restored", original = folder + "/original";
+        ASSERT_FALSE(ExtractPartition(target, kResizeStart, c.sectors, restored).empty());
+        ASSERT_FALSE(ExtractPartition(*c.disk, c.source->start, c.source->sectors, original).empty());
+        ExpectSameFat(restored, original, folder); // the information sectors among the rest
+        EXPECT_EQ("", FatFsInfoFaults(restored));  // counted, never left unset
+        const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1");
+        EXPECT_NE(fsck.find(" " + std::to_string(c.sectors) + " sectors total"), std::string::npos) << fsck;
+        std::system(("rm -rf '" + setFolder + "' '" + restored + "' '" + original + "' '" + target + "'").c_str());
     }
 }
 

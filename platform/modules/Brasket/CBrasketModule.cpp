@@ -8,6 +8,7 @@
 #include "CFatResizer.h"
 #include "CLogWriter.h"
 #include "CPartitionDevice.h"
+#include "FatFsInfo.h"
 #include "KSVolume.h"
 #include "CScratchVolume.h"
 #include "ScratchProgress.h"
@@ -38,6 +39,21 @@ bool FinishBootSector(CScratchVolume& scratch, uint64_t firstSector, const unsig
     if (!fat32 || backup == 0 || backup == 0xFFFF || backup >= LoadLE16(boot + 14))
         return true;
     return scratch.Write(boot, backup, 1);
+}
+
+// A FAT32 volume's information sectors count the free clusters of the volume as it now
+// is, whichever road (libparted, a relayout, a rebuild, or none) laid it out.
+bool FinishFsInfo(CScratchVolume& scratch)
+{
+    unsigned char boot[512];
+    if (!scratch.Read(boot, 0, 1))
+        return false;
+    return RewriteFat32FsInfo(
+               boot,
+               [&scratch](unsigned char* buffer, uint64_t first, uint32_t count) { return scratch.Read(buffer, first, count); },
+               [&scratch](const unsigned char* data, uint64_t first, uint32_t count) {
+                   return scratch.Write(data, first, count);
+               }) != FsInfoRewrite::kFailed;
 }
 }
 
@@ -94,7 +110,7 @@ unsigned long CBrasketModule::CopyFatVolume(const KSFatCopyBlock* block, const K
             return outcome == CFatResizer::kNotFat ? BRASKET_NOT_FAT : BRASKET_SIZE_REFUSED;
         }
     }
-    if (!FinishBootSector(scratch, block->targetFirstSector, before))
+    if (!FinishBootSector(scratch, block->targetFirstSector, before) || !FinishFsInfo(scratch))
         return BRASKET_WRITE_FAILED;
     if (progress.Cancelled())
         return BRASKET_CANCELLED;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CScratchVolume.h"
+#include "FatFsInfo.h"
 #include "FatScratchVolume.h"
 #include "LittleEndian.h"
 
@@ -260,11 +261,10 @@ void Fat32BootFrom(const unsigned char* old, unsigned char* boot)
 void FillFsInfo(unsigned char* info, uint32_t free, uint32_t nextFree)
 {
     std::memset(info, 0, kRebuildSector);
-    StoreLE32(info, 0x41615252);
-    StoreLE32(info + 484, 0x61417272);
-    StoreLE32(info + 488, free);
-    StoreLE32(info + 492, nextFree);
-    StoreLE32(info + 508, 0xAA550000);
+    Fat32FreeCount count;
+    count.freeClusters = free;
+    count.nextFree = nextFree;
+    FillFsInfoCounts(info, count);
 }
 
 // The new volume's system area: reserved sectors, tables, fixed root directory.

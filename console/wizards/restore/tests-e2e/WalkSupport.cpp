@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "CommandOutput.h"
+#include "FatFsInfoCheck.h"
 
 OpenedSet OpenSetForRestore(ITasque& tasque, const std::wstring& path)
 {
@@ -78,6 +79,7 @@ void ExpectSameFatFiles(const std::string& restored, const std::string& original
     const std::string files = FatFilesDigest(original);
     ASSERT_NE(files.find("::/"), std::string::npos);
     EXPECT_EQ(FatFilesDigest(restored), files);
+    EXPECT_EQ("", FatFsInfoFaults(restored, original));
 }
 
 void ExpectSameNtfsFiles(const std::string& restored, const std::string& original)
