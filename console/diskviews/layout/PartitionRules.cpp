@@ -45,6 +45,24 @@ unsigned SourceTypeIdToKeep(unsigned plannedKind, unsigned sourceType)
     return 0;
 }
 
+unsigned RestoredPartitionTypeId(unsigned plannedKind, unsigned sourceType, unsigned madeType,
+                                 unsigned long long sectors)
+{
+    if (const unsigned kept = SourceTypeIdToKeep(plannedKind, sourceType))
+        return kept;
+    constexpr unsigned long long kFat16SmallSectors = 0x10000;
+    switch (plannedKind) {
+    case FILE_SYSTEM_FAT12:
+        return 0x01;
+    case FILE_SYSTEM_FAT16:
+        if (sourceType == 0x0E || sourceType == 0x1E || madeType == 0x0E)
+            return 0x0E;
+        return sectors < kFat16SmallSectors ? 0x04 : 0x06;
+    default:
+        return madeType;
+    }
+}
+
 std::string GetFileSystem(enumFILE_SYSTEM_TYPE fs, int partitionType)
 {
     switch (static_cast<int>(fs)) {

@@ -35,6 +35,13 @@ bool IsFat32TypeId(unsigned type);
 // device manager cannot choose one (kinds 7 to 10); 0 where the device manager's id
 // for the planned file system serves.
 unsigned SourceTypeIdToKeep(unsigned plannedKind, unsigned sourceType);
+// The type id of a partition of sectors made for a restored volume of the planned
+// kind, where the device manager made it madeType: the source's where
+// SourceTypeIdToKeep keeps it; FAT12 0x01; FAT16 the LBA form 0x0E where the source
+// or the device manager chose it, else 0x04 below 65,536 sectors (a size its boot
+// sector counts in 16 bits) and 0x06 above; otherwise the device manager's.
+unsigned RestoredPartitionTypeId(unsigned plannedKind, unsigned sourceType, unsigned madeType,
+                                 unsigned long long sectors);
 std::string GetFileSystem(enumFILE_SYSTEM_TYPE fs, int partitionType);
 enumFILE_SYSTEM_TYPE GetFileSysTypeFromVoltype(unsigned short volumeType);
 long GetMatchingClusterSize(long wanted);

@@ -28,6 +28,28 @@ TEST(PartitionRulesTest, ARestoredVolumeKeepsItsSourceTypeIdWhereItStillNamesIts
         EXPECT_EQ(c.kept, SourceTypeIdToKeep(c.kind, c.source)) << c.kind << "/" << std::hex << c.source;
 }
 
+TEST(PartitionRulesTest, ARestoredPartitionsTypeIdNamesTheFileSystemWrittenOntoIt)
+{
+    struct Case {
+        unsigned kind, source, made;
+        unsigned long long sectors;
+        unsigned type;
+    };
+    const Case cases[] = {
+        // FAT16 by its size: the 16-bit sector count below 65,536 sectors, the 32-bit above.
+        {FILE_SYSTEM_FAT16, 0x06, 0x06, 32768, 0x04}, {FILE_SYSTEM_FAT16, 0x06, 0x06, 65535, 0x04},
+        {FILE_SYSTEM_FAT16, 0x04, 0x06, 65536, 0x06}, {FILE_SYSTEM_FAT16, 0x06, 0x06, 4000000, 0x06},
+        // The LBA form where the source chose it or the partition lies past what CHS reaches.
+        {FILE_SYSTEM_FAT16, 0x0E, 0x06, 32768, 0x0E}, {FILE_SYSTEM_FAT16, 0x06, 0x0E, 32768, 0x0E},
+        // FAT12 only where a FAT12 volume is written; FAT32 keeps the source's form.
+        {FILE_SYSTEM_FAT12, 0x01, 0x01, 8000, 0x01}, {FILE_SYSTEM_FAT32, 0x0C, 0x0B, 9000000, 0x0C},
+        {FILE_SYSTEM_FAT32, 0x06, 0x0B, 9000000, 0x0B}, {FILE_SYSTEM_NTFS, 0x07, 0x07, 32768, 0x07},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.type, RestoredPartitionTypeId(c.kind, c.source, c.made, c.sectors))
+            << c.kind << "/" << std::hex << c.source << "/" << c.made << "/" << std::dec << c.sectors;
+}
+
 TEST(PartitionRulesTest, SupportedTypeIdsAndNames)
 {
     for (int id : {0x01, 0x04, 0x05, 0x06, 0x07, 0x0B, 0x0C, 0x0E, 0x11, 0x14, 0x16, 0x17, 0x1B, 0x1C, 0x1E})

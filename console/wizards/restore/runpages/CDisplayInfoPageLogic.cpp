@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "FileSystemChangeNotes.h"
 #include "IWizard.h"
 #include "MessageBoxContents.h"
 #include "RestoreDisplayTexts.h"
@@ -27,6 +28,8 @@ SummaryText CDisplayInfoPageLogic::InitPage()
         lines.fileSystem = RestoreDisplayTexts::FileSystemName(p.FileSystem, v.PartitionType);
         lines.label = RestoreDisplayTexts::VolumeLabel(v);
         lines.size = RestoreDisplayTexts::PlannedSize(p, *info);
+        lines.notes = FileSystemChangeNotes::For(v, static_cast<enumFILE_SYSTEM_TYPE>(p.FileSystem),
+                                                 info->bMakeActive != 0);
         // A partition chosen on the target page (not free space) is overwritten: named.
         if (info->chosenTarget.PartitionType != 0)
             text = RestoreSummaryTexts::PlannedPartition(

@@ -16,12 +16,18 @@
 
 namespace {
 
-// The source's type id on the partition just made, where it keeps one.
-void KeepSourceTypeId(IManagerItem* item, uint32_t kind, unsigned sourceType)
+// The partition just made gets the type id of the file system restored onto it (the
+// source's own where it still names it).
+void SetRestoredTypeId(IManagerItem* item, uint32_t kind, unsigned sourceType)
 {
-    if (const unsigned type = SourceTypeIdToKeep(kind, sourceType))
-        if (auto* editor = QueryItem<IPartitionEntryEditor>(item))
-            editor->SetPartitionType(type);
+    auto* entry = QueryItem<IPartitionEntry>(item);
+    auto* editor = QueryItem<IPartitionEntryEditor>(item);
+    if (entry == nullptr || editor == nullptr)
+        return;
+    const unsigned made = static_cast<unsigned>(entry->GetPartitionType());
+    const unsigned type = RestoredPartitionTypeId(kind, sourceType, made, entry->GetSectorCount());
+    if (type != 0 && type != made)
+        editor->SetPartitionType(type);
 }
 
 // The item's first try that the device manager finds, or null.
@@ -196,7 +202,7 @@ void CRestoreRunPreparer::RestoreDisk(const RestoreRunRequest& r, uint64_t spt, 
         if (item == nullptr)
             return Fail(out, code);
 
-        KeepSourceTypeId(item, entry.addParam.FileSystem, entry.u32PartitionType);
+        SetRestoredTypeId(item, entry.addParam.FileSystem, entry.u32PartitionType);
         SetUsed(item, static_cast<uint64_t>(entry.s64UseSector));
         if (entry.u8Active != 0)
             if (auto* editor = QueryItem<IPartitionEntryEditor>(item))
@@ -263,7 +269,7 @@ void CRestoreRunPreparer::RestorePartition(const RestoreRunRequest& r, uint64_t 
     if (item == nullptr)
         return Fail(out, addCode != 0 ? addCode : code);
 
-    KeepSourceTypeId(item, p.FileSystem, v.PartitionType);
+    SetRestoredTypeId(item, p.FileSystem, v.PartitionType);
     if (!SetUsed(item, v.UsedSectors))
         return Fail(out, 0);
     out.newTargetItem = item;

@@ -72,6 +72,10 @@ SummaryText PlannedPartition(const std::string& imagePath, const RestoredPartiti
     Add(t, "     Volume label:  " + p.label);
     Add(t, "\n");
     Add(t, "             Size:  " + p.size);
+    for (const std::string& note : p.notes) {
+        Add(t, "\n");
+        Add(t, "     " + note);
+    }
     return t;
 }
 

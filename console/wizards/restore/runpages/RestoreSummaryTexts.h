@@ -18,6 +18,7 @@ struct RestoredPartitionLines {
     std::string fileSystem;
     std::string label;
     std::string size;        // GetFileSizeString of the partition's bytes
+    std::vector<std::string> notes; // what the restore changes on its own (the summary says it)
 };
 
 namespace RestoreSummaryTexts {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "CEditPartitionBack.h"
 #include "CGtkMessageBox.h"
@@ -10,11 +12,15 @@
 #include "CMoveResizeDeviceBlock.h"
 #include "CSpinBtn.h"
 #include "DiscMountPath.h"
+#include "FatVolumeFit.h"
+#include "FileSystemChangeNotes.h"
 #include "IWizard.h"
 #include "ItemQuery.h"
 #include "MegaBytes.h"
 #include "PartitionRules.h"
+#include "RecoveryEnv.h"
 #include "RestorePagePosition.h"
+#include "SourceVolumeFacts.h"
 #include "TagRestoreInfo.h"
 #include "vessmar/IDiskEntry.h"
 #include "vessmar/IDiskGeometry.h"
@@ -140,16 +146,75 @@ void CEditPartitionPage::InitPage()
     gtk_box_pack_start(GTK_BOX(halves), left, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(halves), right, TRUE, TRUE, 0);
 
+    // What the restore changes on its own, and the one click that keeps FAT16.
+    GtkWidget* change = gtk_hbox_new(FALSE, 5);
+    m_changeLabel = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(m_changeLabel), 0, 0.5);
+    gtk_label_set_line_wrap(GTK_LABEL(m_changeLabel), TRUE);
+    gtk_widget_set_size_request(m_changeLabel, 380, -1);
+    gtk_box_pack_start(GTK_BOX(change), m_changeLabel, FALSE, FALSE, 0);
+    m_keepFat16 = gtk_button_new_with_mnemonic(
+        ("_Keep FAT16: " + GetFileSizeString(static_cast<long long>(kFat16LargestPartition * 512))).c_str());
+    g_signal_connect(m_keepFat16, "clicked", G_CALLBACK(OnKeepFat16Clicked), this);
+    gtk_box_pack_end(GTK_BOX(change), m_keepFat16, FALSE, FALSE, 0);
+
     InitPartitionItem(info->pTargetItem);
     gtk_box_pack_start(GTK_BOX(inner), m_block->GetDeviceBlock(), FALSE, FALSE, 10);
     gtk_box_pack_start(GTK_BOX(inner), m_minLabel, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(inner), m_maxLabel, FALSE, FALSE, 30);
     gtk_box_pack_start(GTK_BOX(inner), halves, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(inner), change, FALSE, FALSE, 5);
     gtk_box_pack_start(GTK_BOX(area), frame, FALSE, FALSE, 0);
     CalulateLabelSize();
     for (int i = 0; i < 3; ++i)
         gtk_label_set_mnemonic_widget(GTK_LABEL(m_captions[i]), m_spins[i]->GetSpinWidget());
     gtk_widget_show_all(area);
+    ShowChangeNotes();
+}
+
+void CEditPartitionPage::ShowChangeNotes()
+{
+    const TagRestoreInfo* info = m_wizard->GetParam();
+    const _KS_VOLUME* v = info->FirstVolume();
+    if (m_changeLabel == nullptr || m_keepFat16 == nullptr || v == nullptr)
+        return;
+    AddPartitionParam planned{};
+    const AddPartitionParam& shown = Plan(planned) ? planned : m_madeParams;
+    const std::vector<std::string> notes = FileSystemChangeNotes::For(
+        *v, static_cast<enumFILE_SYSTEM_TYPE>(shown.FileSystem), info->bMakeActive != 0);
+    std::string text;
+    for (const std::string& note : notes)
+        text += (text.empty() ? "" : "\n") + note;
+    gtk_label_set_text(GTK_LABEL(m_changeLabel), text.c_str());
+    // A FAT16 volume whose free space holds more than FAT16 fills: one click sets the
+    // largest size that keeps it FAT16.
+    const bool offer = SourceVolumeFacts::Kind(*v) == FILE_SYSTEM_FAT16 && !Locked() && !SectorBySector() &&
+                       m_spaceLast >= m_spaceFirst && m_spaceLast - m_spaceFirst + 1 > kFat16LargestPartition;
+    if (offer)
+        gtk_widget_show(m_keepFat16);
+    else
+        gtk_widget_hide(m_keepFat16);
+}
+
+void CEditPartitionPage::OnKeepFat16Clicked(GtkButton*, gpointer self)
+{
+    static_cast<CEditPartitionPage*>(self)->KeepFat16();
+}
+
+void CEditPartitionPage::KeepFat16()
+{
+    // The largest FAT16 partition, less a cylinder at a time where the page's cylinder
+    // rounding takes the partition past it.
+    const EditItemFacts facts = ItemFacts();
+    const double cylinderMB = SectorsToMB(uint64_t(facts.tracksPerCylinder) * facts.sectorsPerTrack);
+    double mb = std::floor(kFat16LargestPartition / 2048.0 * 10) / 10;
+    for (int tries = 0; tries < 4; ++tries, mb -= cylinderMB) {
+        m_spins[1]->SetValue(mb);
+        AddPartitionParam planned{};
+        if (Plan(planned) && planned.FileSystem == FILE_SYSTEM_FAT16)
+            break;
+    }
+    ShowChangeNotes();
 }
 
 void CEditPartitionPage::InitPartitionItem(IManagerItem* item)
@@ -337,6 +402,7 @@ bool CEditPartitionPage::ShowPlan()
     m_manager.SetLayout(shown.before, shown.size, shown.after);
     m_shownLayout = m_manager;
     ShowLayout();
+    ShowChangeNotes();
     return true;
 }
 
@@ -419,6 +485,12 @@ AddPartitionParam CEditPartitionPage::Applied(const MOVE_RESIZE_OPERATION_PARAM&
                                                 facts.sectorsPerTrack);
     EditPartitionArithmetic::ApplyEdit(op, facts, info->bMakeActive != 0, info->bMakePrimary != 0,
                                        roomBefore, SectorBySector(), Locked(), p);
+    // The partition is of the file system the restore writes onto it, which its type
+    // id and the summary then name.
+    if (const _KS_VOLUME* v = info->FirstVolume())
+        p.FileSystem = SourceVolumeFacts::RestoredKind(*v, PlannedPartitionSectors(p, facts.sectorsPerTrack),
+                                                       static_cast<enumFILE_SYSTEM_TYPE>(p.FileSystem),
+                                                       SectorBySector());
     return p;
 }
 

@@ -38,6 +38,11 @@ public:
     CSpinBtn* Spin(int which) const; // 0 before, 1 size, 2 after
     GtkWidget* MinimumLabel() const { return m_minLabel; }
     GtkWidget* MaximumLabel() const { return m_maxLabel; }
+    // What the restore changes on its own at the size shown (hidden when nothing), and
+    // the button that sets the largest size keeping a FAT16 volume FAT16 (hidden where
+    // the free space holds no larger one).
+    GtkWidget* ChangeLabel() const { return m_changeLabel; }
+    GtkWidget* KeepFat16Button() const { return m_keepFat16; }
     // The drag view; null until the page is shown.
     CMoveResizeDeviceBlock* Block() const { return m_block.get(); }
 
@@ -58,6 +63,9 @@ private:
     bool ShowPlan();
     void ShowLayout();
     void OnSpin(int which);
+    void ShowChangeNotes();
+    void KeepFat16();
+    static void OnKeepFat16Clicked(GtkButton* button, gpointer self);
     static void OnBFSpinBtnValueChanged(GtkSpinButton* spin, gpointer self);
     static void OnSizeSpinBtnValueChanged(GtkSpinButton* spin, gpointer self);
     static void OnAFSpinBtnValueChanged(GtkSpinButton* spin, gpointer self);
@@ -76,6 +84,8 @@ private:
     CMoveResizeManager m_shownLayout; // the last layout shown: what a refused edit goes back to
     GtkWidget* m_minLabel = nullptr;
     GtkWidget* m_maxLabel = nullptr;
+    GtkWidget* m_changeLabel = nullptr;
+    GtkWidget* m_keepFat16 = nullptr;
     bool m_built = false;
     bool m_setting = false;
     bool m_showing = false;

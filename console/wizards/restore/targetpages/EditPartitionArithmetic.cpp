@@ -51,7 +51,10 @@ uint64_t MinimumSectors(const _KS_VOLUME& v, uint64_t ntfsMinimum)
     switch (v.FileSystem) {
     case KS_FS_FAT16:
     case KS_FS_FAT32: {
-        const uint64_t variant = v.FileSystem == KS_FS_FAT16 ? kFat16MinSectors : kFat32MinSectors;
+        // A volume already smaller than its variant's smallest partition lives at its
+        // own size, as it stands: the page offers that size, and states it.
+        const uint64_t variant =
+            std::min<uint64_t>(v.FileSystem == KS_FS_FAT16 ? kFat16MinSectors : kFat32MinSectors, v.TotalSectors);
         return std::max({variant, uint64_t(v.UsedSectors), SmallestFatVolumeSectors(FatVolumeShapeOf(v))});
     }
     case KS_FS_NTFS: return std::max(SmallestNtfsVolumeSectors(v), ntfsMinimum);

@@ -34,8 +34,8 @@ uint64_t PageMBToSectors(double mb);
 bool IsLocked(const _KS_VOLUME& v);
 
 // The fewest sectors the page offers the volume: a FAT volume never fewer than its
-// variant's smallest size, its used sectors and the fewest its copier lays it onto
-// (FatVolumeFit); NTFS the fewest its resizer shrinks it onto (NtfsVolumeFit) and the
+// variant's smallest size (its own size where it is smaller), its used sectors and the
+// fewest its copier lays it onto (FatVolumeFit); NTFS the fewest its resizer shrinks it onto (NtfsVolumeFit) and the
 // page's NTFS minimum; 0 for others.
 uint64_t MinimumSectors(const _KS_VOLUME& v, uint64_t ntfsMinimum);
 

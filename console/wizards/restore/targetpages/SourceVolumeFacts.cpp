@@ -1,6 +1,7 @@
 #include "SourceVolumeFacts.h"
 
 #include "FatMetadataSize.h"
+#include "FatVolumeFit.h"
 #include "NtfsVolumeFit.h"
 #include "PartitionRules.h"
 #include "layout/PartitionSlot.h"
@@ -69,6 +70,20 @@ uint64_t PlannedMinimum(const _KS_VOLUME& v)
     }
     // Nothing reads an unknown file system: all of it is written back.
     return v.TotalSectors != 0 ? v.TotalSectors : v.UsedSectors;
+}
+
+enumFILE_SYSTEM_TYPE RestoredKind(const _KS_VOLUME& v, uint64_t sectors, enumFILE_SYSTEM_TYPE wanted,
+                                  bool sectorBySector)
+{
+    const enumFILE_SYSTEM_TYPE own = Kind(v);
+    if (own != FILE_SYSTEM_FAT16 && own != FILE_SYSTEM_FAT32)
+        return wanted;
+    if (sectorBySector || IsSectorBySector(v) || sectors == v.TotalSectors)
+        return own;
+    const FatVolumeLayout plan = PlanFatVolumeLayout(FatVolumeShapeOf(v), sectors, wanted == FILE_SYSTEM_FAT32);
+    if (!plan.fits)
+        return own;
+    return plan.fat32 ? FILE_SYSTEM_FAT32 : FILE_SYSTEM_FAT16;
 }
 
 uint64_t ExtentFirst(const _KS_VOLUME& v)

@@ -33,6 +33,13 @@ uint64_t FatKindMinimum(const _KS_VOLUME& v);
 // and their margin, and never below FatKindMinimum for a FAT volume, the fewest its
 // resizer shrinks it onto for NTFS (or its own size, where that is less). Both the disk choice and the relayout count with it.
 uint64_t PlannedMinimum(const _KS_VOLUME& v);
+// The file system a restore of v writes onto a partition of sectors made for the
+// kind wanted (FAT32 asks a FAT16 volume to be laid out anew as FAT32): a FAT16 or
+// FAT32 volume read by its file system is laid out by the FAT copier's plan, which
+// keeps its type unless FAT16 cannot hold the partition or FAT32 is asked and holds
+// it; a volume copied sector by sector keeps its own; other kinds are what is wanted.
+enumFILE_SYSTEM_TYPE RestoredKind(const _KS_VOLUME& v, uint64_t sectors, enumFILE_SYSTEM_TYPE wanted,
+                                  bool sectorBySector);
 // The source partition's extent on the disk it was backed up from.
 uint64_t ExtentFirst(const _KS_VOLUME& v);
 uint64_t ExtentLast(const _KS_VOLUME& v);

@@ -19,16 +19,21 @@
 #include <vector>
 
 #include "BackupRunner.h"
+#include "CDisplayInfoPage.h"
 #include "CEditPartitionPage.h"
 #include "CRestoreWizardDialog.h"
+#include "CSelectRestoreModePage.h"
 #include "CSpinBtn.h"
 #include "ChannelFixture.h"
 #include "CloneGuiDriver.h"
 #include "CommandOutput.h"
+#include "FatFsInfoCheck.h"
+#include "FatVolumeFit.h"
 #include "FixtureImage.h"
 #include "GuiEvents.h"
 #include "GuiWait.h"
 #include "LauncherWalkSteps.h"
+#include "RecoveryEnv.h"
 #include "WalkSupport.h"
 
 namespace fat_edit_page_walk {
@@ -63,12 +68,22 @@ struct Way {
     std::function<void()> act;
     double atLeastMB; // the size the page must show at least
     bool fat32;       // the partition the page makes is a FAT32 one
+    bool active = false; // "Active" chosen on the mode page
 };
 
 struct WalkOutcome {
     double firstSize = 0, size = 0;
+    std::string minimumLabel;   // the edit page's, as first shown
+    std::string changeText;     // the edit page's notes of what the restore changes, as left
+    bool keepFat16Shown = false; // the one click that keeps FAT16 was offered
+    std::string summary;
     std::string resultTitle, resultText, stuck;
 };
+
+std::string ShownText(GtkWidget* label)
+{
+    return GTK_WIDGET_VISIBLE(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
+}
 
 class FatEditPageWalk : public LauncherWalkTest {
 protected:
@@ -97,19 +112,36 @@ protected:
         WalkOutcome out;
         std::vector<CloneGuiStep> steps = StepsToTheModePage(*setFile_, BackupDisk::Get().fat16.start, kFreeFirst);
         const std::vector<CloneGuiStep> rest = {
-            {"mode page", [] { return On(RESTORE_PAGE_RESTORE_MODE) && Sensitive(Next()); }, [] { PressNext(); }},
+            {"mode page", [] { return On(RESTORE_PAGE_RESTORE_MODE) && Sensitive(Next()); },
+             [&way] {
+                 if (way.active) {
+                     auto* page = static_cast<CSelectRestoreModePage*>(W()->GetPageObject(RESTORE_PAGE_RESTORE_MODE));
+                     gui_events::Click(page->GetRadio(RestoreKind::Active));
+                     gui_wait::Settle(50);
+                 }
+                 PressNext();
+             }},
             {"edit page", [] { return On(RESTORE_PAGE_EDIT_PARTITION) && GTK_WIDGET_MAPPED(SizeSpin()); },
              [&] {
                  gui_wait::Settle(100);
                  out.firstSize = EditPage()->Spin(1)->GetValue();
+                 out.minimumLabel = gtk_label_get_text(GTK_LABEL(EditPage()->MinimumLabel()));
                  way.act();
                  gui_wait::Settle(100);
                  out.size = EditPage()->Spin(1)->GetValue();
+                 out.changeText = ShownText(EditPage()->ChangeLabel());
+                 out.keepFat16Shown = GTK_WIDGET_VISIBLE(EditPage()->KeepFat16Button()) != FALSE;
+                 SaveArtifact(W()->GetDlg(), std::string("fat-edit-page-") + way.what + ".png");
                  PressNext();
              }},
             {"drive letter page", [] { return On(RESTORE_PAGE_DRIVE_LETTER) && Sensitive(Next()); },
              [] { PressNext(); }},
-            {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, [] { PressNext(); }},
+            {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); },
+             [&out] {
+                 out.summary =
+                     static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY))->Summary().Text();
+                 PressNext();
+             }},
         };
         steps.insert(steps.end(), rest.begin(), rest.end());
         const std::vector<CloneGuiStep> end = StepsToTheEnd(out.resultTitle, out.resultText);
@@ -188,6 +220,105 @@ TEST_F(FatEditPageWalk, AFat16VolumeFillsTheLargerPartitionThePageShows)
         const uint64_t cluster = std::max<uint64_t>(FsckNumber(fsck, "bytes per cluster") / 512, 1);
         EXPECT_LE(total, made.size) << fsck;
         EXPECT_LT(made.size - total, cluster) << fsck;
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+}
+
+// The demo's FAT16 volume (16 MiB, 8,167 clusters of 2 KiB) onto the free space of the
+// demo's second disk as it is (46 MB), at the size the edit page offers: the page
+// offers no size below the minimum it states, the summary and the partition's type id
+// name FAT16, the file system written (never FAT12).
+TEST_F(FatEditPageWalk, AFat16VolumeAtThePagesOwnSizeIsAFat16PartitionOfItsSize)
+{
+    const std::string demo = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
+    ASSERT_FALSE(demo.empty());
+    const std::string folder = MakeWorkFolder("fat-edit-page-walk-own-size");
+    const std::string target = folder + "/target.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + demo + "' '" + target + "'").c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
+    const WalkOutcome out = Run({"the size offered", [] {}, 15.9, false});
+    ASSERT_EQ("", out.stuck);
+    EXPECT_EQ("Succeed", out.resultTitle) << out.resultText;
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out.minimumLabel, m, std::regex("([0-9.]+) MB"))) << out.minimumLabel;
+    EXPECT_GE(out.firstSize + 0.005, std::stod(m[1])) << out.minimumLabel << " with " << out.firstSize << " offered";
+    EXPECT_NE(std::string::npos, out.summary.find("File system:  FAT16")) << out.summary;
+    EXPECT_EQ(std::string::npos, out.summary.find("will change")) << out.summary;
+    EXPECT_EQ("", out.changeText);
+
+    const std::vector<TableRow> rows = TableOf(target);
+    const std::string dump = CommandOutput("sfdisk --dump '" + target + "' 2>&1");
+    ASSERT_EQ(2u, rows.size()) << dump;
+    const TableRow& made = rows[1];
+    const std::string restored = CutSectors(target, made.start, made.size, folder + "/restored.vol");
+    const FixturePartition& source = BackupDisk::Get().fat16;
+    ExpectSameFatFiles(restored, CutSectors(BackupDisk::Get().Path(), source.start, source.sectors,
+                                            folder + "/original.vol"));
+    const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1");
+    EXPECT_NE(fsck.find("16 bit entries"), std::string::npos) << fsck;
+    // FAT16's type id by its size: 0x04 below 65,536 sectors.
+    EXPECT_EQ(made.size < 65536 ? 0x04u : 0x06u, made.type) << dump;
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The demo's FAT16 volume onto a 5 GiB disk, made active, at a size FAT16 cannot fill:
+// the edit page and the summary say that it becomes FAT32 and that a system on it will
+// not start until its boot loader is installed again, and the page offers the largest
+// size that keeps it FAT16 as one click. Clicked, nothing changes on its own: the
+// partition is a FAT16 one of FAT16's largest size or a cylinder less.
+TEST_F(FatEditPageWalk, ARestoreThatMakesFat16IntoFat32SaysSoAndOffersToKeepFat16)
+{
+    const Way ways[] = {
+        {"4500 typed, active", [] { TypeInto(SizeSpin(), "4500"); }, 4499, true, true},
+        {"4500 typed, then Keep FAT16 clicked, active",
+         [] {
+             TypeInto(SizeSpin(), "4500");
+             gui_events::Click(EditPage()->KeepFat16Button());
+             gui_wait::Settle(200);
+         },
+         4000, false, true},
+    };
+    const std::string demo = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
+    ASSERT_FALSE(demo.empty());
+    const char* const kChange = "The file system will change from FAT16 to FAT32.";
+    const char* const kBoot = "A system on it will not start until its boot loader is installed again.";
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        const std::string folder = MakeWorkFolder("fat-edit-page-walk-change-" + std::to_string(&way - ways));
+        const std::string target = folder + "/target.img";
+        ASSERT_EQ(0, std::system(("cp --sparse=always '" + demo + "' '" + target + "' && truncate -s 5G '" + target +
+                                  "'").c_str()));
+        NameDisks({BackupDisk::Get().Path(), target});
+        const WalkOutcome out = Run(way);
+        ASSERT_EQ("", out.stuck);
+        EXPECT_EQ("Succeed", out.resultTitle) << out.resultText;
+        EXPECT_TRUE(out.keepFat16Shown);
+        EXPECT_GE(out.size, way.atLeastMB);
+        if (way.fat32) {
+            EXPECT_NE(std::string::npos, out.changeText.find(kChange)) << out.changeText;
+            EXPECT_NE(std::string::npos, out.changeText.find(kBoot)) << out.changeText;
+            EXPECT_NE(std::string::npos, out.summary.find("File system:  FAT32")) << out.summary;
+            EXPECT_NE(std::string::npos, out.summary.find(kChange)) << out.summary;
+            EXPECT_NE(std::string::npos, out.summary.find(kBoot)) << out.summary;
+        } else {
+            EXPECT_EQ("", out.changeText);
+            EXPECT_LE(out.size * 2048, double(kFat16LargestPartition));
+            EXPECT_NE(std::string::npos, out.summary.find("File system:  FAT16")) << out.summary;
+            EXPECT_EQ(std::string::npos, out.summary.find(kChange)) << out.summary;
+        }
+
+        const std::vector<TableRow> rows = TableOf(target);
+        const std::string dump = CommandOutput("sfdisk --dump '" + target + "' 2>&1");
+        ASSERT_EQ(2u, rows.size()) << dump;
+        const TableRow& made = rows[1];
+        EXPECT_TRUE(made.bootable) << dump;
+        EXPECT_TRUE(way.fat32 ? (made.type == 0x0B || made.type == 0x0C) : (made.type == 0x06 || made.type == 0x0E))
+            << dump;
+        const std::string restored = CutSectors(target, made.start, made.size, folder + "/restored.vol");
+        const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1");
+        EXPECT_NE(fsck.find(way.fat32 ? "32 bit entries" : "16 bit entries"), std::string::npos) << fsck;
+        EXPECT_EQ("", FatFsInfoFaults(restored));
         std::system(("rm -rf '" + folder + "'").c_str());
     }
 }

@@ -3,6 +3,7 @@
 #include "EditPartitionArithmetic.h"
 #include "FatVolumeFit.h"
 #include "MegaBytes.h"
+#include "SourceVolumeFacts.h"
 #include "VolumeBuilder.h"
 
 namespace {
@@ -50,6 +51,35 @@ TEST(EditPartitionArithmetic, TheSmallestFatSizeIsOneTheCopierTakes)
     // Little data: FAT32's smallest size decides.
     v.UsedSectors = 32 + 2 * 586 + 4000;
     EXPECT_EQ(MinimumSectors(v, 16065), 68544u);
+}
+
+// A FAT16 volume of 16 MiB and 2 KiB clusters (8,167 of them), smaller than the
+// smallest FAT16 partition the layout rules make: the page's smallest size is its own,
+// and whatever size it goes onto it is written as FAT16 (never FAT12), as FAT32 only
+// above FAT16's largest partition or where a FAT32 partition is asked for.
+TEST(EditPartitionArithmetic, ASmallFat16VolumeStaysFat16AtItsOwnSizeWhichThePageOffers)
+{
+    _KS_VOLUME v = MakeVolume({KS_FS_FAT16, KS_VOLFLAG_PRIMARY, 0, 2048, 32768, 0, 4});
+    v.ReservedSectors = 4;
+    v.NumberOfFats = 2;
+    v.SectorsPerFat = 32;
+    v.RootDirSectors = 32;
+    v.UsedSectors = 4 + 2 * 32 + 32 + 400;
+    EXPECT_EQ(MinimumSectors(v, 16065), 32768u);
+    EXPECT_EQ("Minimum partition size:16.00 MB", Labels(v, 46, false, false, 0, 32768, 0, 16065).minimum);
+    const struct {
+        uint64_t sectors;
+        enumFILE_SYSTEM_TYPE wanted, written;
+    } cases[] = {
+        {32768, FILE_SYSTEM_FAT12, FILE_SYSTEM_FAT16},   {32130, FILE_SYSTEM_FAT12, FILE_SYSTEM_FAT16},
+        {48195, FILE_SYSTEM_FAT16, FILE_SYSTEM_FAT16},   {8386928, FILE_SYSTEM_FAT16, FILE_SYSTEM_FAT16},
+        {8386929, FILE_SYSTEM_FAT16, FILE_SYSTEM_FAT32}, {10474380, FILE_SYSTEM_FAT32, FILE_SYSTEM_FAT32},
+        {2000000, FILE_SYSTEM_FAT32, FILE_SYSTEM_FAT32},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.written, SourceVolumeFacts::RestoredKind(v, c.sectors, c.wanted, false)) << c.sectors;
+    EXPECT_EQ(FILE_SYSTEM_FAT16, SourceVolumeFacts::RestoredKind(v, 10474380, FILE_SYSTEM_FAT32, true))
+        << "copied sector by sector: as it stands";
 }
 
 EditItemFacts Item()
