@@ -203,12 +203,12 @@ void CEditPartitionPage::OnKeepFat16Clicked(GtkButton*, gpointer self)
 
 void CEditPartitionPage::KeepFat16()
 {
-    // The largest FAT16 partition, less a cylinder at a time where the page's cylinder
-    // rounding takes the partition past it.
+    // The largest FAT16 partition, less half a cylinder at a time where the page's
+    // rounding to the nearest cylinder takes the partition past it.
     const EditItemFacts facts = ItemFacts();
-    const double cylinderMB = SectorsToMB(uint64_t(facts.tracksPerCylinder) * facts.sectorsPerTrack);
+    const double halfCylinderMB = SectorsToMB(uint64_t(facts.tracksPerCylinder) * facts.sectorsPerTrack) / 2;
     double mb = std::floor(kFat16LargestPartition / 2048.0 * 10) / 10;
-    for (int tries = 0; tries < 4; ++tries, mb -= cylinderMB) {
+    for (int tries = 0; tries < 6; ++tries, mb -= halfCylinderMB) {
         m_spins[1]->SetValue(mb);
         AddPartitionParam planned{};
         if (Plan(planned) && planned.FileSystem == FILE_SYSTEM_FAT16)
