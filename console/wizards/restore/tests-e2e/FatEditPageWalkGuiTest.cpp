@@ -107,10 +107,14 @@ protected:
         LauncherWalkTest::TearDownTestSuite();
     }
 
-    WalkOutcome Run(const Way& way)
+    // The walk restores the volume of setFile backed up from volumeStart (the fixture
+    // disk's FAT16 volume unless said otherwise).
+    WalkOutcome Run(const Way& way, const std::string& setFile = std::string(), uint64_t volumeStart = 0)
     {
         WalkOutcome out;
-        std::vector<CloneGuiStep> steps = StepsToTheModePage(*setFile_, BackupDisk::Get().fat16.start, kFreeFirst);
+        std::vector<CloneGuiStep> steps =
+            StepsToTheModePage(setFile.empty() ? *setFile_ : setFile,
+                               volumeStart != 0 ? volumeStart : BackupDisk::Get().fat16.start, kFreeFirst);
         const std::vector<CloneGuiStep> rest = {
             {"mode page", [] { return On(RESTORE_PAGE_RESTORE_MODE) && Sensitive(Next()); },
              [&way] {
@@ -224,10 +228,11 @@ TEST_F(FatEditPageWalk, AFat16VolumeFillsTheLargerPartitionThePageShows)
     }
 }
 
-// The demo's FAT16 volume (16 MiB, 8,167 clusters of 2 KiB) onto the free space of the
-// demo's second disk as it is (46 MB), at the size the edit page offers: the page
-// offers no size below the minimum it states, the summary and the partition's type id
-// name FAT16, the file system written (never FAT12).
+// FAT16.RVD, a backup of the demo's FAT16 volume (16 MiB at sector 2048 of the demo's
+// second disk, 8,167 clusters of 2 KiB) made by the backup tool as the demo makes its
+// set, onto the free space of that disk (46 MB), at the size the edit page offers:
+// the page offers no size below the minimum it states, the summary and the
+// partition's type id name FAT16, the file system written (never FAT12).
 TEST_F(FatEditPageWalk, AFat16VolumeAtThePagesOwnSizeIsAFat16PartitionOfItsSize)
 {
     const std::string demo = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
@@ -235,8 +240,16 @@ TEST_F(FatEditPageWalk, AFat16VolumeAtThePagesOwnSizeIsAFat16PartitionOfItsSize)
     const std::string folder = MakeWorkFolder("fat-edit-page-walk-own-size");
     const std::string target = folder + "/target.img";
     ASSERT_EQ(0, std::system(("cp --sparse=always '" + demo + "' '" + target + "'").c_str()));
+    // The set is written by a process of its own: this one's disk 0 stays the fixture disk.
+    ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "/set' && RVD_DISK_IMAGES='" + demo + "' '" + BACKUP_TOOL_FILE +
+                              "' '" + folder + "/set/FAT16.RVD' 0:1 >'" + folder + "/backup.log' 2>&1")
+                                 .c_str()));
+    const std::vector<std::string> setFiles = FilesIn(folder + "/set");
+    ASSERT_FALSE(setFiles.empty());
+    constexpr uint64_t kDemoFat16{2048}, kDemoFat16Sectors{32768};
     NameDisks({BackupDisk::Get().Path(), target});
-    const WalkOutcome out = Run({"the size offered", [] {}, 15.9, false});
+    const WalkOutcome out =
+        Run({"the size offered", [] {}, 15.9, false}, folder + "/set/" + setFiles.front(), kDemoFat16);
     ASSERT_EQ("", out.stuck);
     EXPECT_EQ("Succeed", out.resultTitle) << out.resultText;
 
@@ -251,10 +264,9 @@ TEST_F(FatEditPageWalk, AFat16VolumeAtThePagesOwnSizeIsAFat16PartitionOfItsSize)
     const std::string dump = CommandOutput("sfdisk --dump '" + target + "' 2>&1");
     ASSERT_EQ(2u, rows.size()) << dump;
     const TableRow& made = rows[1];
+    EXPECT_GE(made.size, kDemoFat16Sectors) << dump;
     const std::string restored = CutSectors(target, made.start, made.size, folder + "/restored.vol");
-    const FixturePartition& source = BackupDisk::Get().fat16;
-    ExpectSameFatFiles(restored, CutSectors(BackupDisk::Get().Path(), source.start, source.sectors,
-                                            folder + "/original.vol"));
+    ExpectSameFatFiles(restored, CutSectors(demo, kDemoFat16, kDemoFat16Sectors, folder + "/original.vol"));
     const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1");
     EXPECT_NE(fsck.find("16 bit entries"), std::string::npos) << fsck;
     // FAT16's type id by its size: 0x04 below 65,536 sectors.
