@@ -289,7 +289,7 @@ TEST_F(FatEditPageWalk, ARestoreThatMakesFat16IntoFat32SaysSoAndOffersToKeepFat1
              gui_events::Click(EditPage()->KeepFat16Button());
              gui_wait::Settle(200);
          },
-         4000, false, true},
+         4087, false, true}, // FAT16's largest partition, 4,095.18 MB, less at most a cylinder
     };
     const std::string demo = MakeFixtureImage("demo/demo-disk-1.sh", "demo-disk-1.img");
     ASSERT_FALSE(demo.empty());
