@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FileSystemChangeNotes.h"
 #include "ItemQuery.h"
 #include "PartitionRules.h"
 #include "RecoveryEnv.h"
@@ -61,6 +62,10 @@ RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i)
     if (i < info.volumes.size() && info.volumes[i] != nullptr)
         lines.label = VolumeLabel(*info.volumes[i]);
     lines.fileSystem = FileSystemName(e.addParam.FileSystem, int(e.u32PartitionType));
+    if (i < info.volumes.size() && info.volumes[i] != nullptr)
+        lines.notes = FileSystemChangeNotes::For(*info.volumes[i],
+                                                 static_cast<enumFILE_SYSTEM_TYPE>(e.addParam.FileSystem),
+                                                 e.u8Active != 0);
     lines.size = PlannedSize(e.addParam, info);
     return lines;
 }

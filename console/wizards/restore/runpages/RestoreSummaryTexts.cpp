@@ -16,6 +16,15 @@ void Head(SummaryText& t)
     Add(t, "\n");
 }
 
+// What the restore changes on its own, under the partition it changes.
+void AddNotes(SummaryText& t, const RestoredPartitionLines& p)
+{
+    for (const std::string& note : p.notes) {
+        Add(t, "\n");
+        Add(t, "     " + note);
+    }
+}
+
 } // namespace
 
 namespace RestoreSummaryTexts {
@@ -49,6 +58,7 @@ SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, 
         Add(t, "\n");
         Add(t, "   Partition " + std::to_string(i + 1) + ":  " + p.fileSystem + (p.label.empty() ? "" : "  " + p.label) +
                    "  " + p.size);
+        AddNotes(t, p);
     }
     return t;
 }
@@ -72,10 +82,7 @@ SummaryText PlannedPartition(const std::string& imagePath, const RestoredPartiti
     Add(t, "     Volume label:  " + p.label);
     Add(t, "\n");
     Add(t, "             Size:  " + p.size);
-    for (const std::string& note : p.notes) {
-        Add(t, "\n");
-        Add(t, "     " + note);
-    }
+    AddNotes(t, p);
     return t;
 }
 

@@ -40,6 +40,32 @@ TEST(RestoreSummaryTexts, PlannedSummaries)
     EXPECT_EQ(" Summary| Restore disk|", Joined(whole, true));
 }
 
+// What a restore changes on its own is said under the partition it changes, on both
+// summaries.
+TEST(RestoreSummaryTexts, WhatARestoreChangesOnItsOwnFollowsItsPartition)
+{
+    RestoredPartitionLines p;
+    p.disk = "2";
+    p.driveLetter = '*';
+    p.fileSystem = "FAT32";
+    p.size = "4.99 GB";
+    p.notes = {"The file system will change from FAT16 to FAT32.",
+               "A system on it will not start until its boot loader is installed again."};
+    const std::string partition = Joined(RestoreSummaryTexts::PlannedPartition("a", p));
+    EXPECT_NE(std::string::npos,
+              partition.find("4.99 GB\n     The file system will change from FAT16 to FAT32.\n     A system on it will "
+                             "not start until its boot loader is installed again."))
+        << partition;
+    RestoredPartitionLines plain = p;
+    plain.notes.clear();
+    const std::string whole = Joined(RestoreSummaryTexts::PlannedWholeDisk("a", 1, 2, {p, plain}));
+    EXPECT_NE(std::string::npos,
+              whole.find("Partition 1:  FAT32  4.99 GB\n     The file system will change from FAT16 to FAT32.\n"
+                         "     A system on it will not start until its boot loader is installed again.\n"
+                         "   Partition 2:  FAT32  4.99 GB"))
+        << whole;
+}
+
 TEST(RestoreSummaryTexts, RunningSummaries)
 {
     EXPECT_EQ(" Summary|Restoring MBR|", Joined(RestoreSummaryTexts::RunningBootRecord("a", "1"), true));
