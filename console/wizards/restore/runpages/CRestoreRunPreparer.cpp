@@ -6,6 +6,7 @@
 #include "KSResult.h"
 #include "PartitionRules.h"
 #include "RestoreTargetRecords.h"
+#include "SourceVolumeFacts.h"
 #include "vessmar/IDiskGeometry.h"
 #include "vessmar/IFileSystemPartitionExtendInfoEditor.h"
 #include "vessmar/IIterator.h"
@@ -202,13 +203,15 @@ void CRestoreRunPreparer::RestoreDisk(const RestoreRunRequest& r, uint64_t spt, 
         if (item == nullptr)
             return Fail(out, code);
 
-        SetRestoredTypeId(item, entry.addParam.FileSystem, entry.u32PartitionType);
+        const bool sbs = RestoreSectorBySector(v);
+        const uint32_t written = SourceVolumeFacts::RestoredKind(
+            v, e - s + 1, static_cast<enumFILE_SYSTEM_TYPE>(entry.addParam.FileSystem), sbs);
+        SetRestoredTypeId(item, written, entry.u32PartitionType);
         SetUsed(item, static_cast<uint64_t>(entry.s64UseSector));
         if (entry.u8Active != 0)
             if (auto* editor = QueryItem<IPartitionEntryEditor>(item))
                 editor->SetActive(true);
 
-        const bool sbs = RestoreSectorBySector(v);
         targets.push_back(
             DiskEntryTarget(n, entry, v, FactsOf(QueryItem<IPartitionEntry>(item)), spt, r.relayout, sbs));
         options.push_back(sbs ? 1 : 0);

@@ -6,6 +6,8 @@
 
 #include "FileSystemChangeNotes.h"
 #include "ItemQuery.h"
+#include "RestoreTargetRecords.h"
+#include "SourceVolumeFacts.h"
 #include "PartitionRules.h"
 #include "RecoveryEnv.h"
 #include "TagRestoreInfo.h"
@@ -61,11 +63,15 @@ RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i)
     lines.driveLetter = '*';
     if (i < info.volumes.size() && info.volumes[i] != nullptr)
         lines.label = VolumeLabel(*info.volumes[i]);
-    lines.fileSystem = FileSystemName(e.addParam.FileSystem, int(e.u32PartitionType));
-    if (i < info.volumes.size() && info.volumes[i] != nullptr)
-        lines.notes = FileSystemChangeNotes::For(*info.volumes[i],
-                                                 static_cast<enumFILE_SYSTEM_TYPE>(e.addParam.FileSystem),
-                                                 e.u8Active != 0);
+    uint32_t kind = e.addParam.FileSystem;
+    if (i < info.volumes.size() && info.volumes[i] != nullptr) {
+        // The file system the restore writes, which the plan's may not name.
+        const _KS_VOLUME& v = *info.volumes[i];
+        kind = SourceVolumeFacts::RestoredKind(v, e.addParam.LastSector - e.addParam.FirstSector + 1,
+                                               static_cast<enumFILE_SYSTEM_TYPE>(kind), RestoreSectorBySector(v));
+        lines.notes = FileSystemChangeNotes::For(v, static_cast<enumFILE_SYSTEM_TYPE>(kind), e.u8Active != 0);
+    }
+    lines.fileSystem = FileSystemName(kind, int(e.u32PartitionType));
     lines.size = PlannedSize(e.addParam, info);
     return lines;
 }
