@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct AppendedCase {
     const char* setMode; // the backup tool's option
     std::vector<FixturePartition BackupDisk::*> volumes;
 };
+
+void PrintTo(const AppendedCase& c, std::ostream* out) { *out << c.name; }
 
 BackupToolRun AppendedRun(const std::string& path, const std::vector<std::string>& options,
                           const std::vector<FixturePartition BackupDisk::*>& volumes)
@@ -63,39 +66,48 @@ void ExpectRestoredEqual(const std::string& set, const std::string& folder,
     }
 }
 
-TEST(AppendedVersionCheck, EachVersionIsCheckedByItsOwnVolumesAtOneWorkerAndAtEight)
-{
-    const std::string work = MakeWorkFolder("appended-version-check");
-    const std::string first = work + "/version0/VER.RVD";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + work + "/version0'").c_str()));
-    ASSERT_EQ(0, RunBackupToolToItsEnd(AppendedRun(first, {"--level", "6"}, {&BackupDisk::fat16})));
-
-    const AppendedCase cases[] = {
-        {"FAT32, set mode 1", "--append", {&BackupDisk::fat32}},
-        {"FAT32 and FAT16, set mode 1", "--append", {&BackupDisk::fat32, &BackupDisk::fat16}},
-        {"NTFS, set mode 1", "--append", {&BackupDisk::ntfs}},
-        {"FAT32, set mode 2", "--reopen", {&BackupDisk::fat32}},
-        {"NTFS, set mode 2", "--reopen", {&BackupDisk::ntfs}},
-    };
-    int n = 0;
-    for (const AppendedCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string folder = work + "/case" + std::to_string(n++);
-        ASSERT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "' && cp '" + first + "' '" +
-                                  folder + "/'")
-                                     .c_str()));
-        const std::string set = folder + "/VER.RVD";
-        ASSERT_EQ(0, RunBackupToolToItsEnd(AppendedRun(set, {"--level", "6", c.setMode}, c.volumes)));
-        for (const char* workers : {"1", "8"}) {
-            SCOPED_TRACE(std::string("RVD_CHECK_WORKERS=") + workers);
-            setenv("RVD_CHECK_WORKERS", workers, 1);
-            const NewestVersionCheck checked = CheckNewestVersion(Wide(set));
-            EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
-            EXPECT_EQ(2u, checked.versions);
-        }
-        unsetenv("RVD_CHECK_WORKERS");
-        ExpectRestoredEqual(set, folder, c.volumes);
+class AppendedVersionCheck : public ::testing::TestWithParam<AppendedCase> {
+protected:
+    // Version 0: the FAT16 volume at level 6, in a folder of the case's own.
+    static std::string FirstVersion(const std::string& name)
+    {
+        const std::string folder = MakeWorkFolder("appended-version-check-" + name);
+        const std::string first = folder + "/VER.RVD";
+        EXPECT_EQ(0, RunBackupToolToItsEnd(AppendedRun(first, {"--level", "6"}, {&BackupDisk::fat16})));
+        return first;
     }
+};
+
+TEST_P(AppendedVersionCheck, EachVersionIsCheckedByItsOwnVolumesAtOneWorkerAndAtEight)
+{
+    const AppendedCase& c = GetParam();
+    const std::string set = FirstVersion(c.name);
+    const std::string folder = set.substr(0, set.rfind('/'));
+    ASSERT_EQ(0, RunBackupToolToItsEnd(AppendedRun(set, {"--level", "6", c.setMode}, c.volumes)));
+    for (const char* workers : {"1", "8"}) {
+        SCOPED_TRACE(std::string("RVD_CHECK_WORKERS=") + workers);
+        setenv("RVD_CHECK_WORKERS", workers, 1);
+        const NewestVersionCheck checked = CheckNewestVersion(Wide(set));
+        EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
+        EXPECT_EQ(2u, checked.versions);
+    }
+    unsetenv("RVD_CHECK_WORKERS");
+    ExpectRestoredEqual(set, folder, c.volumes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherFirstVolumes, AppendedVersionCheck,
+    ::testing::Values(AppendedCase{"fat32-mode1", "--append", {&BackupDisk::fat32}},
+                      AppendedCase{"fat32-fat16-mode1", "--append", {&BackupDisk::fat32, &BackupDisk::fat16}},
+                      AppendedCase{"ntfs-mode1", "--append", {&BackupDisk::ntfs}},
+                      AppendedCase{"fat32-mode2", "--reopen", {&BackupDisk::fat32}},
+                      AppendedCase{"ntfs-mode2", "--reopen", {&BackupDisk::ntfs}}),
+    [](const ::testing::TestParamInfo<AppendedCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p != 0; ++p)
+            if (*p != '-')
+                name += *p;
+        return name;
+    });
 
 } // namespace
