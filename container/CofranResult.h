@@ -21,6 +21,7 @@ enum : unsigned long {
     KS_KIND_OTHER_FILE = 0x108,
     KS_KIND_CUT_FAILED = 0x109,
     KS_KIND_PATH_TOO_LONG = 0x15D,
+    KS_KIND_SET_IN_USE = 0x25D, // another backup is writing the set
 };
 
 #define COFRAN_FAIL(kind) KS_RESULT(KS_MODULE_CONTAINER, (kind))

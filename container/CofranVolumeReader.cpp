@@ -156,7 +156,12 @@ unsigned long CofranVolumeReader::OpenVolume(_KS_VOLUME* volume)
     bool indexElsewhere = false;
     if (!empty && !file_.Holds(volume->RunIndexOffset, volume->RunIndexRawSize)) {
         CofranBuffer<_KS_VOLUME> list;
-        if (KSFailed(rc = file_.LoadVolumes(list)))
+        // A file that ended its backup run lists the volumes of its own version
+        // alone: a volume whose run index lies past it is one of a later version,
+        // which numbers its volumes anew, and has no entry here.
+        const bool laterVersion = file_.Tail().EndState == KS_TAIL_SET_COMPLETE &&
+                                  volume->RunIndexOffset >= file_.Tail().Base + file_.Tail().DataLength;
+        if (!laterVersion && KSFailed(rc = file_.LoadVolumes(list)))
             return rc;
         bool listed = false;
         for (const _KS_VOLUME& v : list) {

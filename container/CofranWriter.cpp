@@ -206,6 +206,9 @@ unsigned long CofranWriter::CreateRunFile(const wchar_t* path, const _KS_FILTERS
     if (!buffer_.Allocate())
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     buffer_.Restart();
+    // Held before it is emptied: a file another backup writes stays as it is.
+    if (hold_.Take(path, true) == SetFileHold::Result::kInUse)
+        return COFRAN_FAIL(KS_KIND_SET_IN_USE);
     if (!out_.Create(path, true))
         return COFRAN_FAIL(KS_KIND_CREATE_FAILED);
     outPath_ = path;

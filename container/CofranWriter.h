@@ -16,6 +16,7 @@
 #include "CofranSession.h"
 #include "IKSCofran.h"
 #include "ImageFileReader.h"
+#include "SetFileHold.h"
 #include "WriteBuffer.h"
 
 class CofranWriter {
@@ -58,9 +59,13 @@ private:
     static bool NoImageEndsAt(const wchar_t* path);
     // Whether a backup may write its next file under name: no file bears it, or the
     // one that does was left unfinished by a backup of this set (a crash, a power cut
-    // or a killed process), which then takes its place. free gets the name to write,
+    // or a killed process), which then takes its place. A file that another writer
+    // holds is being written now: inUse, and not free. free gets the name to write,
     // spelt as on disk. False without memory.
-    bool FreeName(const CofranText& name, bool& isFree, CofranText& free) const;
+    bool FreeName(const CofranText& name, bool& isFree, bool& inUse, CofranText& free) const;
+    // Whether an unfinished file with this set id may be replaced: one of this set,
+    // or of the set whose unfinished first file a new set replaces.
+    bool ReplaceableSet(const uint8_t setId[16]) const;
     void StartNewSet();
     unsigned long AppendTo(const wchar_t* path, const _KS_IMG_HEAD& head, const _KS_IMG_TAIL& tail);
     unsigned long CheckBegin(const wchar_t* path, unsigned long mode, const _KS_FILTERS_HEAD* filters,
@@ -112,6 +117,11 @@ private:
     ImageFileReader& file_;
 
     bool writerOpen_ = false; // opened for backup
+    SetFileHold hold_;        // the set's files this object opened or made
+    // A new set made over the unfinished files of a backup that never finished its
+    // first file: their set id, so that their names are reused.
+    bool replacing_ = false;
+    uint8_t replacedSetId_[16] = {};
     std::wstring labelPrefix_;
     uint32_t nameNumber_ = 0;
     uint32_t labelCounter_ = 0;

@@ -2,6 +2,7 @@
 // forgetting it, and the names of the run's next file and disc.
 #include "CofranWriter.h"
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 
@@ -15,6 +16,23 @@
 namespace {
 
 constexpr uint32_t kMaxNameProbes = 100000;
+
+// Whether the file's last bytes still carry a tail's marks (its magic, or its format
+// version and size): a file that was finished and damaged later, never one that a
+// backup was cut off in, which ends in data.
+bool EndCarriesTailMarks(const wchar_t* path)
+{
+    CofranFile file;
+    uint64_t size = 0;
+    unsigned char tail[KS_IMG_TAIL_SIZE];
+    uint32_t got = 0;
+    if (!file.OpenRead(path) || !file.Size(&size) || size < KS_IMG_TAIL_SIZE ||
+        !file.ReadAt(size - KS_IMG_TAIL_SIZE, tail, KS_IMG_TAIL_SIZE, &got) || got != KS_IMG_TAIL_SIZE)
+        return false;
+    return LoadLE32(tail + offsetof(_KS_IMG_TAIL, Magic)) == KS_IMG_MAGIC ||
+           (LoadLE32(tail + offsetof(_KS_IMG_TAIL, Version)) == KS_IMG_VERSION &&
+            LoadLE32(tail + offsetof(_KS_IMG_TAIL, TailSize)) == KS_IMG_TAIL_SIZE);
+}
 
 } // namespace
 
@@ -34,14 +52,22 @@ unsigned long CofranWriter::OpenSet(const wchar_t* path)
     if (!ImageNaming::SplitSetPath(path, session_.folder, session_.baseName))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
 
+    replacing_ = false;
     CofranFile probe;
     _KS_IMG_HEAD head;
     _KS_IMG_TAIL tail;
     const unsigned long ends = OpenImageEnds(probe, path, &head, &tail);
     if (KSFailed(ends) && !NoImageEndsAt(path)) {
         // A file that holds a head and a tail but not valid ones is refused: taking
-        // it for a new set would let BeginBackup overwrite it.
-        return ends;
+        // it for a new set would let BeginBackup overwrite it. One with a head and no
+        // tail was left by a backup that never finished its first file: the new set
+        // replaces it, unless another backup is writing it now.
+        if (ReadImageState(path, &head, &tail) != ImageFileState::Unfinished || EndCarriesTailMarks(path))
+            return ends;
+        if (hold_.Take(path, false) == SetFileHold::Result::kInUse)
+            return COFRAN_FAIL(KS_KIND_SET_IN_USE);
+        replacing_ = true;
+        std::memcpy(replacedSetId_, head.SetId, sizeof replacedSetId_);
     }
     if (KSFailed(ends)) {
         GUID id;
@@ -51,6 +77,9 @@ unsigned long CofranWriter::OpenSet(const wchar_t* path)
         std::memcpy(whead_.SetId, &id, 16);
     } else {
         probe.Close();
+        // The file appended to is the set's last: whoever holds it writes the set.
+        if (hold_.Take(path, false) == SetFileHold::Result::kInUse)
+            return COFRAN_FAIL(KS_KIND_SET_IN_USE);
         const unsigned long rc = AppendTo(path, head, tail);
         if (KSFailed(rc))
             return rc;
@@ -140,10 +169,12 @@ unsigned long CofranWriter::GetAvailableCofranName(wchar_t* out, unsigned long o
         return COFRAN_FAIL(KS_KIND_NOT_OPEN);
     for (uint32_t probes = 0; probes < kMaxNameProbes; ++probes) {
         CofranText name, free;
-        bool isFree = false;
+        bool isFree = false, inUse = false;
         if (!ImageNaming::FileName(session_.folder, session_.baseName, nameNumber_, name) ||
-            !FreeName(name, isFree, free))
+            !FreeName(name, isFree, inUse, free))
             return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+        if (inUse)
+            return COFRAN_FAIL(KS_KIND_SET_IN_USE);
         if (isFree)
             return ImageNaming::CopyOut(free.c_str(), out, outChars) ? 0 : COFRAN_FAIL(KS_KIND_TOO_SMALL);
         ++nameNumber_;
@@ -151,8 +182,9 @@ unsigned long CofranWriter::GetAvailableCofranName(wchar_t* out, unsigned long o
     return COFRAN_FAIL(KS_KIND_TOO_SMALL);
 }
 
-bool CofranWriter::FreeName(const CofranText& name, bool& isFree, CofranText& free) const
+bool CofranWriter::FreeName(const CofranText& name, bool& isFree, bool& inUse, CofranText& free) const
 {
+    inUse = false;
     isFree = !SetFileSpelling::Exists(name.c_str());
     if (isFree)
         return free.assign(name);
@@ -160,9 +192,18 @@ bool CofranWriter::FreeName(const CofranText& name, bool& isFree, CofranText& fr
         return false;
     _KS_IMG_HEAD head;
     _KS_IMG_TAIL tail;
-    isFree = ReadImageState(free.c_str(), &head, &tail) == ImageFileState::Unfinished &&
-             std::memcmp(head.SetId, whead_.SetId, 16) == 0;
+    isFree = ReadImageState(free.c_str(), &head, &tail) == ImageFileState::Unfinished && ReplaceableSet(head.SetId);
+    // A head with no tail yet is also what a backup writing the file now leaves.
+    if (isFree && hold_.HeldByAnother(free.c_str())) {
+        isFree = false;
+        inUse = true;
+    }
     return true;
+}
+
+bool CofranWriter::ReplaceableSet(const uint8_t setId[16]) const
+{
+    return std::memcmp(setId, whead_.SetId, 16) == 0 || (replacing_ && std::memcmp(setId, replacedSetId_, 16) == 0);
 }
 
 unsigned long CofranWriter::GetAvailableLabel(wchar_t* out, unsigned long outChars)

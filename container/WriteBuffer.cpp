@@ -4,6 +4,7 @@
 #include <new>
 
 #include "CofranResult.h"
+#include "KSFolderFlush.h"
 #include "KSImageFormat.h"
 
 bool WriteBuffer::Allocate()
@@ -142,9 +143,12 @@ unsigned long WriteBuffer::Finish(CofranFile& file, const wchar_t* path, uint32_
         return COFRAN_FAIL(KS_KIND_CREATE_FAILED);
     if (!cut.Truncate(end))
         return COFRAN_FAIL(KS_KIND_CUT_FAILED);
-    // The file is finished only once its true end is on the disk too.
+    // The file is finished only once its true end is on the disk too, and its
+    // folder entry: a version reported as done must not vanish with a power cut.
     if (KSFailed(rc = Flush(cut)))
         return rc;
+    cut.Close();
+    KSFlushFolderOf(path);
     first_ = end;
     fill_ = 0;
     return 0;

@@ -63,6 +63,7 @@ inline constexpr KSResultKindInfo g_ksResultKinds[] = {
     {KS_MODULE_CONTAINER, 0x108, "OUTSIDE_FILE"},
     {KS_MODULE_CONTAINER, 0x109, "TRUNCATE_FAILED"},
     {KS_MODULE_CONTAINER, 0x15D, "PATH_TOO_LONG"},
+    {KS_MODULE_CONTAINER, 0x25D, "SET_IN_USE"},
 
     // Backup engine, per-volume reader, disc output and snapshot client.
     {KS_MODULE_BACKUP, 0x005, "NOT_READY"},
@@ -161,6 +162,7 @@ inline constexpr KSResultKindInfo g_ksResultKinds[] = {
     {KS_MODULE_CHECKER, 0x054, "FILE_NOT_IN_SET"},
     {KS_MODULE_CHECKER, 0x067, "VERSION_FILE_MISSING"},
     {KS_MODULE_CHECKER, 0x06A, "NEWER_VERSION_UNFINISHED"},
+    {KS_MODULE_CHECKER, 0x25D, "NEWER_VERSION_BEING_WRITTEN"},
     {KS_MODULE_CHECKER, 0x106, "READ_FAILED"},
     {KS_MODULE_CHECKER, 0x108, "VOLUME_NOT_IN_FILE"},
     {KS_MODULE_CHECKER, 0x60B, "BITMAP_MISMATCH"},

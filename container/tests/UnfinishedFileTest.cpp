@@ -188,8 +188,8 @@ TEST(UnfinishedFile, ARunCutOffAfterItsFirstFilesLeavesTheSetAtTheVersionBefore)
 }
 
 // An unfinished file of another set is never taken: the next file skips its name.
-// The only file of a set, cut, is refused for a new set like any file whose tail
-// does not hold: nothing is overwritten that could be a damaged finished file.
+// The only file of a set, cut, is no set to read; a new backup to its path, when no
+// writer holds it, takes it for a new set (see the backup tests for that whole run).
 TEST(UnfinishedFile, NoOtherSetsUnfinishedFileIsReplaced)
 {
     ScratchFolder dir;
@@ -199,7 +199,12 @@ TEST(UnfinishedFile, NoOtherSetsUnfinishedFileIsReplaced)
     ASSERT_EQ(0, truncate(solo.c_str(), UnfinishedSize(solo) / 2));
     EXPECT_EQ(solo, UnfinishedLast(solo));
     EXPECT_EQ(0x00Cu, Kind(UnfinishedRead(solo).result));
-    EXPECT_EQ(0x00Cu, Kind(CofranPtr()->OpenCofran(Widen(solo).c_str(), KS_OPEN_BACKUP, nullptr, 0)));
+    {
+        CofranPtr writer;
+        EXPECT_EQ(0u, writer->OpenCofran(Widen(solo).c_str(), KS_OPEN_BACKUP, nullptr, 0));
+        EXPECT_EQ(0x25Du, Kind(CofranPtr()->OpenCofran(Widen(solo).c_str(), KS_OPEN_BACKUP, nullptr, 0)))
+            << "held by the writer that took it";
+    }
 
     // "other.RVD" is a finished set; "other1.RVD" an unfinished file of the set above.
     const std::string other = dir.Path() + "other.RVD";

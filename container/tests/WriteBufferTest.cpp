@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "KSWin32ScopedPosixCalls.h"
@@ -76,25 +77,27 @@ ssize_t TailWatchingWrite(int fd, const void* data, size_t size)
     return ::write(fd, data, size);
 }
 
+// "S" for a file, "D" for a folder.
 int RecordingSync(int fd)
 {
-    g_events.push_back("S");
+    struct stat status;
+    g_events.push_back(::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) ? "D" : "S");
     return ::fsync(fd);
 }
 
 // A file's tail goes out only after everything before it has reached the disk, and
-// the file is flushed again once it is cut to its true end: after a power cut, a
-// file that ends with a tail has all its data.
+// the file is flushed again once it is cut to its true end, then its folder: after a
+// power cut, a file that ends with a tail has all its data, and is there.
 TEST(WriteBuffer, TheTailIsWrittenOnlyOnceTheDataBeforeItReachedTheDisk)
 {
     struct Case {
         uint32_t data; // bytes before the tail
         std::vector<std::string> events;
     } cases[] = {
-        {100, {"W4096", "S", "W4096+tail", "S"}},
-        {5000, {"W8192", "S", "W4096+tail", "S"}},       // only the tail's page again
-        {4000, {"W8192", "S", "W8192+tail", "S"}},       // a tail across two pages
-        {(8u << 20) + 10, {"W8388608", "W4096", "S", "W4096+tail", "S"}},
+        {100, {"W4096", "S", "W4096+tail", "S", "D"}},
+        {5000, {"W8192", "S", "W4096+tail", "S", "D"}},       // only the tail's page again
+        {4000, {"W8192", "S", "W8192+tail", "S", "D"}},       // a tail across two pages
+        {(8u << 20) + 10, {"W8388608", "W4096", "S", "W4096+tail", "S", "D"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.data);

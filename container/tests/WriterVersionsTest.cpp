@@ -108,8 +108,15 @@ TEST(WriterVersions, ReopeningACompleteSetAppendsAndAnUnfinishedOneIsRefused)
     EXPECT_EQ(2u, imgs[0].FileNumber);
     EXPECT_EQ(1u, imgs[1].FileNumber);
 
-    // The middle file does not end the set: it cannot be appended to.
+    // The writer holds the set's files as long as it lives (it may append again):
+    // another writer is refused as in use, a reader is not.
     CofranPtr a;
+    EXPECT_EQ(0x25Du, Kind(a->OpenCofran(dir.WPath("app2.RVD").c_str(), KS_OPEN_BACKUP, nullptr, 0)));
+    EXPECT_EQ(0u, a->OpenCofran(dir.WPath("app2.RVD").c_str(), KS_OPEN_SEQUENTIAL, nullptr, 0));
+    c->Release();
+    c.p = nullptr;
+    EXPECT_EQ(0u, a->OpenCofran(dir.WPath("app2.RVD").c_str(), KS_OPEN_BACKUP, nullptr, 0));
+    // The middle file does not end the set: it cannot be appended to.
     EXPECT_EQ(0x016u, Kind(a->OpenCofran(dir.WPath("app1.RVD").c_str(), KS_OPEN_BACKUP, nullptr, 0)));
 }
 

@@ -15,6 +15,7 @@
 #include "BackupTrace.h"
 #include "CompressionWorkerCount.h"
 #include "CVolumeItem.h"
+#include "KSFolderFlush.h"
 #include "KSResult.h"
 #include "TextForms.h"
 
@@ -239,6 +240,9 @@ unsigned long IBackup::EndImage(unsigned long runResult)
             DebugPrint("Delete image file \"%s\".", NarrowText(file).c_str());
             DeleteFileW(file.c_str());
         }
+        // The deletions outlive a power cut only once the folder is on the disk.
+        if (!written_.empty())
+            KSFlushFolderOf(written_.front().c_str());
         written_.clear();
     }
     return rc;

@@ -6,6 +6,7 @@
 #include "CImageCheck.h"
 #include "CheckProgressMath.h"
 #include "CheckResult.h"
+#include "KSSetFileHold.h"
 #include "VolumeBitmapCompare.h"
 
 namespace {
@@ -36,10 +37,12 @@ void CImageCheck::CheckThread()
     }
     volumes_.clear();
     // The versions checked are whole; the user learns which newer file holds a
-    // version that was never finished, which no restore or check can read.
+    // version that was never finished, which no restore or check can read, or that
+    // a backup is writing it now: a file in the making is no crashed one.
     if (rc == 0 && !unfinishedFile_.empty()) {
         progress_.SetText(unfinishedFile_.c_str());
-        rc = CheckResult::NewerVersionUnfinished;
+        rc = KSSetFileHeldByWriter(unfinishedFile_.c_str()) ? CheckResult::NewerVersionBeingWritten
+                                                            : CheckResult::NewerVersionUnfinished;
     }
     progress_.Finish(rc, &busy_);
 }

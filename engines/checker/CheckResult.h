@@ -26,6 +26,7 @@ enum : unsigned long {
     KIND_VERSION_FILE_MISSING = 0x067,
     KIND_VERSION_UNFINISHED = 0x06A,
     KIND_READ_FAILED = 0x106,
+    KIND_SET_IN_USE = 0x25D,
     KIND_BITMAP_MISMATCH = 0x60B,
     KIND_UNSPECIFIED = 0xFFF,
 };
@@ -95,6 +96,8 @@ constexpr unsigned long NoFileSystemReader = Make(0x550, KIND_WRONG_OBJECT);
 // The checked version is whole, but a newer one was never finished: a backup was
 // cut off while writing the file the progress text names.
 constexpr unsigned long NewerVersionUnfinished = Make(0x560, KIND_VERSION_UNFINISHED);
+// The same, but a backup is writing that file now: the set is in use.
+constexpr unsigned long NewerVersionBeingWritten = Make(0x562, KIND_SET_IN_USE);
 
 // The image device's read callback for the file-system readers.
 constexpr unsigned long DeviceReadNullArgument = Make(0x091, KIND_BAD_ARGUMENT);

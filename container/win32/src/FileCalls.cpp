@@ -71,6 +71,12 @@ int OpenDescriptor(LPCWSTR path, DWORD access, DWORD disposition, DWORD flagsAnd
         return -1;
 
     int flags = OpenFlagsFor(access, disposition);
+    // Windows opens an existing folder with backup semantics, whatever access is
+    // asked, for calls such as FlushFileBuffers; a folder descriptor is read-only.
+    struct stat status;
+    if ((flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0 && disposition == OPEN_EXISTING &&
+        ::stat(nativePath.CStr(), &status) == 0 && S_ISDIR(status.st_mode))
+        flags = O_CLOEXEC | O_RDONLY | O_DIRECTORY;
     // Write-through asks only that writes reach the disk before they return; that is
     // synchronous data writes, not direct I/O with its alignment rules.
     if (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH)

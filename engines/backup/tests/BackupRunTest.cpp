@@ -6,6 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "BackupDisk.h"
 #include "BackupRunner.h"
@@ -180,6 +186,27 @@ TEST(BackupRun, SetModesOneAndTwoAppendVersionsAndBothFiltersAreStored)
     EXPECT_EQ(3u, info.VersionCount);
 }
 
+namespace {
+// What the folder held when it was last flushed: what a power cut would leave of it.
+std::mutex g_flushLock;
+std::string g_watchedFolder;
+std::vector<std::string> g_folderAtFlush;
+int g_folderFlushes = 0;
+
+int FolderWatchingSync(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::lock_guard<std::mutex> hold(g_flushLock);
+        g_folderAtFlush = FilesIn(g_watchedFolder);
+        ++g_folderFlushes;
+    }
+    return ::fsync(fd);
+}
+} // namespace
+
+// The cancelled run's file is deleted, and the deletion made to reach the disk: the
+// folder is flushed after it, so that no file of the run comes back after a power cut.
 TEST(BackupRun, CancelWhileCopyingLeavesNoFile)
 {
     const std::string folder = MakeWorkFolder("cancel");
@@ -187,9 +214,20 @@ TEST(BackupRun, CancelWhileCopyingLeavesNoFile)
     request.cancelWhen = [](const _KS_PROGRESS_INFO& p) {
         return p.State == KS_BACKUP_STATE_BITMAP && p.DoneBytes > 0;
     };
-    const BackupOutcome outcome = RunBackup(request);
+    g_watchedFolder = folder;
+    g_folderFlushes = 0;
+    KSWin32PosixCalls calls = KSWin32RealPosixCalls();
+    calls.Sync = FolderWatchingSync;
+    BackupOutcome outcome;
+    {
+        KSWin32ScopedPosixCalls seam(calls);
+        outcome = RunBackup(request);
+    }
     ExpectFinished(outcome, KS_KIND_CANCELLED);
     EXPECT_TRUE(FilesIn(folder).empty());
+    std::lock_guard<std::mutex> hold(g_flushLock);
+    EXPECT_GT(g_folderFlushes, 0);
+    EXPECT_TRUE(g_folderAtFlush.empty()) << "the folder was last flushed before the run's file was deleted";
 }
 
 TEST(BackupRun, FullDiskGivenUpLeavesNoFileAndRetriedOnceThereIsRoom)

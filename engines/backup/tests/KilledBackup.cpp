@@ -70,8 +70,8 @@ int RunBackupToolToItsEnd(const BackupToolRun& run)
     return WEXITSTATUS(status);
 }
 
-bool KillBackupToolAt(const BackupToolRun& run, const std::string& preload, const std::string& stopFile,
-                      uint64_t stopAt)
+int StopBackupToolAt(const BackupToolRun& run, const std::string& preload, const std::string& stopFile,
+                     uint64_t stopAt)
 {
     const char* asan = std::getenv("ASAN_OPTIONS");
     // Under AddressSanitizer the preloaded library comes before its run-time.
@@ -82,12 +82,30 @@ bool KillBackupToolAt(const BackupToolRun& run, const std::string& preload, cons
                                                       "RVD_STOP_AT=" + std::to_string(stopAt),
                                                       "ASAN_OPTIONS=" + asanOptions}));
     if (pid < 0)
-        return false;
+        return -1;
     int status = 0;
     if (waitpid(pid, &status, WUNTRACED) != pid)
-        return false;
+        return -1;
     if (!WIFSTOPPED(status))
-        return false; // it ended before the byte was reached
+        return -1; // it ended before the byte was reached
+    return pid;
+}
+
+int ContinueBackupTool(int pid)
+{
+    int status = 0;
+    if (pid <= 0 || kill(pid, SIGCONT) != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool KillBackupToolAt(const BackupToolRun& run, const std::string& preload, const std::string& stopFile,
+                      uint64_t stopAt)
+{
+    const pid_t pid = StopBackupToolAt(run, preload, stopFile, stopAt);
+    if (pid < 0)
+        return false;
+    int status = 0;
     kill(pid, SIGKILL);
     return waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }

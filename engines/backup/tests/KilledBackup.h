@@ -22,3 +22,10 @@ int RunBackupToolToItsEnd(const BackupToolRun& run);
 // before reaching that byte or could not be started.
 bool KillBackupToolAt(const BackupToolRun& run, const std::string& preload, const std::string& stopFile,
                       uint64_t stopAt);
+
+// The same run left stopped at the byte, alive, as a backup is in the middle of its
+// file: the child's id, or -1 when it ended before that byte or did not start.
+int StopBackupToolAt(const BackupToolRun& run, const std::string& preload, const std::string& stopFile,
+                     uint64_t stopAt);
+// Lets a run stopped so go on to its end: its exit status, or -1.
+int ContinueBackupTool(int pid);

@@ -3,13 +3,18 @@
 // killed there with SIGKILL. The set's finished version stays whole and is what the
 // restore engine lists and restores and the checker checks; the checker says which
 // newer file was never finished; the next append, and a new backup to the set's
-// path, write their file in the unfinished one's place. Restored volumes are judged
-// by fsck.fat and mtools.
+// path, write their file in the unfinished one's place. A backup stopped alive in the
+// middle of its file holds the set: a second backup to it is refused as in use, and
+// the checker says the newer file is being written. Restored volumes are judged by
+// fsck.fat and mtools.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,23 @@
 namespace {
 
 constexpr unsigned long kNewerVersionUnfinished = 0x06A; // the checker's kind
+constexpr unsigned long kSetInUse = 0x25D;
+
+// The run's result code as the backup tool prints it at its end ("result 0x..."), or
+// its refusal before the run ("backup refused: 0x..."); ~0 when it printed neither.
+unsigned long BackupToolResult(const BackupToolRun& run)
+{
+    std::string line = "RVD_DISK_IMAGES='" + run.disks + "' '" + run.tool + "'";
+    for (const std::string& arg : run.args)
+        line += " '" + arg + "'";
+    const std::string out = CommandOutput(line + " 2>&1");
+    for (const char* mark : {"result 0x", "backup refused: 0x"}) {
+        const size_t at = out.rfind(mark);
+        if (at != std::string::npos)
+            return std::strtoul(out.c_str() + at + std::strlen(mark), nullptr, 16);
+    }
+    return ~0ul;
+}
 
 std::string CrashFileBytes(const std::string& path) { return CommandOutput("sha256sum < '" + path + "'"); }
 
@@ -218,6 +240,69 @@ TEST_F(CrashedAppend, ANewBackupToThePathAfterAKilledAppendReplacesTheUnfinished
     EXPECT_EQ(0u, result) << std::hex << result;
     EXPECT_EQ(0u, CheckNewestVersion(Wide(folder + "/VER1.RVD")).result);
     CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+}
+
+// Two backups appending to one set at once: the one that opened it first holds it for
+// its whole run, stopped alive in the middle of its new file; the second is refused
+// as in use before it touches a file, the checker says the newer file is being
+// written (not that a backup was cut off), and the first ends with its version,
+// which checks clean and restores as backed up.
+TEST_F(CrashedAppend, ASecondBackupToASetBeingWrittenIsRefusedAndTheFirstOneEndsWithItsVersion)
+{
+    const std::string first = FreshSet("two-writers");
+    const std::string folder = first.substr(0, first.rfind('/'));
+    const std::string newFile = folder + "/VER1.RVD";
+    const int writer = StopBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", 4u << 20);
+    ASSERT_GT(writer, 0);
+    const std::string held = CrashFileBytes(newFile);
+
+    for (int setMode : {1, 0}) {
+        SCOPED_TRACE(setMode == 1 ? "an append" : "a new backup to the path");
+        const unsigned long refused = BackupToolResult(Through(first, setMode));
+        EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CONTAINER), KSResultModule(refused)) << std::hex << refused;
+        EXPECT_EQ(kSetInUse, KSResultKind(refused)) << std::hex << refused;
+    }
+    EXPECT_EQ(held, CrashFileBytes(newFile)) << "the file being written is left alone";
+    EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
+    const NewestVersionCheck during = CheckNewestVersion(Wide(first));
+    EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CHECKER), KSResultModule(during.result))
+        << std::hex << during.result;
+    EXPECT_EQ(kSetInUse, KSResultKind(during.result)) << std::hex << during.result;
+    EXPECT_EQ(Wide(newFile), during.text);
+
+    ASSERT_EQ(0, ContinueBackupTool(writer));
+    unsigned long result = ~0ul;
+    EXPECT_EQ(2u, CrashListedVersions(first, &result));
+    EXPECT_EQ(0u, result) << std::hex << result;
+    const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
+    EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
+    EXPECT_EQ(2u, checked.versions);
+    CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+}
+
+// The very first backup of a set killed in its only file: a new backup to the path
+// replaces that file (while the first was still alive, it was refused as in use).
+TEST_F(CrashedAppend, ANewBackupToThePathOfAKilledFirstBackupReplacesItsFile)
+{
+    const std::string folder = *folder_ + "/killed-first";
+    ASSERT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
+    const std::string path = folder + "/VER.RVD";
+    const int writer = StopBackupToolAt(Through(path, 0), STOP_AT_BYTES_FILE, "VER.RVD", 4u << 20);
+    ASSERT_GT(writer, 0);
+    const unsigned long refused = BackupToolResult(Through(path, 0));
+    EXPECT_EQ(kSetInUse, KSResultKind(refused)) << std::hex << refused;
+    kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(writer, waitpid(writer, &status, 0));
+    ASSERT_EQ(static_cast<off_t>(4u << 20), CrashFileSize(path)) << "killed in its only file";
+
+    ASSERT_EQ(0, RunBackupToolToItsEnd(Through(path, 0)));
+    EXPECT_EQ((std::vector<std::string>{"VER.RVD"}), FilesIn(folder));
+    unsigned long result = ~0ul;
+    EXPECT_EQ(1u, CrashListedVersions(path, &result));
+    EXPECT_EQ(0u, result) << std::hex << result;
+    EXPECT_EQ(0u, CheckNewestVersion(Wide(path)).result);
+    CrashExpectRestoredAs(path, *folder_ + "/version1.vol");
 }
 
 } // namespace

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "BackupDisk.h"
 #include "CChkImgWizard.h"
 #include "CConsoleOperationDialogs.h"
 #include "CExploreCtrl.h"
@@ -26,6 +29,7 @@
 #include "GuiEvents.h"
 #include "GuiTest.h"
 #include "GuiWait.h"
+#include "KilledBackup.h"
 #include "ModalDialogAnswerer.h"
 #include "RecordingEnvCommandRunner.h"
 #include "TitledDialogWatcher.h"
@@ -164,6 +168,24 @@ TEST_F(CheckLauncherWalkGuiTest, SetsPutIntoThePathEntryAreCheckedToTheirResultB
     ASSERT_GT(besidePlace.stored, 0u);
     ASSERT_NO_FATAL_FAILURE(FlipByte(besideCopy, besidePlace.filePos + besidePlace.stored / 2));
 
+    // A copy to which another backup is appending a version right now: the backup
+    // tool, stopped alive 2 MiB into its new file, holds the set.
+    const std::string inUse = CopySet(clean.folder, "check-launcher-in-use");
+    const BackupDisk& disk = BackupDisk::Get();
+    const int writer = StopBackupToolAt(
+        {BACKUP_TOOL_FILE, disk.Path(),
+         {"--append", "--level", "0", "--all-sectors", inUse + "/" + clean.files[0], "0:" + std::to_string(disk.fat16.index)}},
+        STOP_AT_BYTES_FILE, "set1.RVD", 2u << 20);
+    ASSERT_GT(writer, 0);
+    struct KilledAtTheEnd {
+        int pid;
+        ~KilledAtTheEnd()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } writerEnds{writer};
+
     const std::string succeeded = "Succeed in checking backup image!";
     const struct Case {
         const char* what;
@@ -171,11 +193,14 @@ TEST_F(CheckLauncherWalkGuiTest, SetsPutIntoThePathEntryAreCheckedToTheirResultB
         std::string password; // typed after a wrong one; empty for an open set
         std::string title;    // of the result box
         bool passes;
+        const char* says = nullptr; // part of the result box's text
     } cases[] = {
         {"a clean set", clean.folder + "/" + clean.files[0], "", "Information", true},
         {"a copy damaged in its second volume", damaged, "", "Error", false},
         {"a damaged copy beside its original", besideCopy, "", "Error", false},
         {"a protected set", locked.folder + "/" + locked.files[0], "geheim-42", "Information", true},
+        {"a set another backup is writing", inUse + "/" + clean.files[0], "", "Error", false,
+         "The image set is in use"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -234,6 +259,9 @@ TEST_F(CheckLauncherWalkGuiTest, SetsPutIntoThePathEntryAreCheckedToTheirResultB
         } else {
             EXPECT_EQ(std::string::npos, resultText.find(succeeded)) << resultText;
             EXPECT_GT(resultText.size(), 8u) << "the checker's code has a text";
+        }
+        if (k.says != nullptr) {
+            EXPECT_NE(std::string::npos, resultText.find(k.says)) << resultText;
         }
         if (!k.password.empty()) {
             EXPECT_NE(std::string::npos, wrongPasswordText.find("The password is incorrect!")) << wrongPasswordText;
