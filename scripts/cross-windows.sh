@@ -110,6 +110,7 @@ declare -A exports=(
   [Burner.dll]=CreateObjectPyrelle
   [Drevel.dll]=CreateObjectBurnerTool
   [Pyrelle.dll]=CreateObjectPyrelle
+  [Vessmar.mo]=GetModule
   [Pip.exe]=""
   [Loader.exe]=""
   [x64/Inst.exe]=""
@@ -129,6 +130,7 @@ declare -A module_imports=(
   [Palmet.dll]="cofran.dll setupapi.dll newdev.dll"
   [x64/Inst.exe]="setupapi.dll newdev.dll"
   [Tasque.dll]="ordwell.dll censa.dll"
+  [Vessmar.mo]="fenlow.dll ferrow.dll"
 )
 
 # ---- The ship folder: only what ships, nothing left from an earlier run.
@@ -177,7 +179,7 @@ while read -r image; do
     *) strip=i686-w64-mingw32-strip ;;
   esac
   "$strip" --strip-all "$image" || fail "$relative was not stripped"
-done < <(find "$ship" -maxdepth 2 -path "$ship/driver" -prune -o -type f \( -iname '*.dll' -o -iname '*.exe' \) -print)
+done < <(find "$ship" -maxdepth 2 -path "$ship/driver" -prune -o -type f \( -iname '*.dll' -o -iname '*.mo' -o -iname '*.exe' \) -print)
 built_at=$SECONDS
 
 # check_stripped NAME FILE DUMP: what ships has no symbol table and no debug sections
@@ -219,7 +221,7 @@ for name in "${!exports[@]}"; do
   done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
 done
 # Every call imported from a system DLL must be one the oldest system has.
-mapfile -t images32 < <(find "$ship" -maxdepth 1 -type f \( -iname '*.dll' -o -iname '*.exe' \) | sort)
+mapfile -t images32 < <(find "$ship" -maxdepth 1 -type f \( -iname '*.dll' -o -iname '*.mo' -o -iname '*.exe' \) | sort)
 bash scripts/windows/check-imports.sh scripts/windows/imports-win2000-x86.txt "$ship" "${images32[@]}" ||
   fail "a 32-bit image imports a call Windows 2000 SP4 lacks"
 bash scripts/windows/check-imports.sh scripts/windows/imports-winxp-x64.txt "$ship/x64" "$ship/x64/Inst.exe" ||
@@ -268,11 +270,12 @@ if [ "$smoke_arch" = i686 ] && ! command -v wine >/dev/null; then
 elif [ ! -x "$wine64" ]; then
   fail "$wine64 is missing (scripts/install-deps.sh installs wine64): the modules were not loaded"
 else
-  # The Linux build of the round trip's program (the image container and the readers).
-  logged "configuring the Linux build of VolumeRoundTrip" \
+  # The Linux build of the round trip's program (the image container and the readers)
+  # and of the disk walk's (the engines, the disk enumeration and the device manager).
+  logged "configuring the Linux build of VolumeRoundTrip and DiskWalk" \
     cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRVD_BENCH=OFF \
-    -DRVD_ONLY="include;platform/win32;platform/diskmap;container;tests/windows;fssupport/fat;fssupport/ntfs;platform/modules/Norvane" "${launcher[@]}"
-  cmake --build "$host" -j "$jobs" --target VolumeRoundTrip
+    -DRVD_ONLY="include;platform;container;tests/windows;fssupport;enumdisk;engines;console/shell/mom" "${launcher[@]}"
+  cmake --build "$host" -j "$jobs" --target VolumeRoundTrip DiskWalk
 
   run="$work/run"
   if [ "$smoke_arch" = i686 ]; then
@@ -355,6 +358,11 @@ else
       fail "the $kind volume read back is not the volume's data"
     fi
   done
+  # The disk walk: disks backed up, checked and restored by the engines.
+  walk_from=$SECONDS
+  bash scripts/windows/disk-walk.sh "$run" "$work/disk-walk" "$host/tests" "${smoke_wine[@]}" ||
+    fail "the disk walk failed (its steps above say which)"
+  echo "cross-windows: disk walk in $((SECONDS - walk_from)) s"
   echo "cross-windows: wine prefix made in ${prefix_made} s; wine part $((SECONDS - checked_at)) s"
 fi
 

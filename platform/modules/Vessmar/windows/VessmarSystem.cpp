@@ -29,25 +29,6 @@ HANDLE OpenDisk(const std::string& path, bool writable)
                        nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-uint64_t LengthInBytes(HANDLE disk)
-{
-    DWORD returned = 0;
-    GET_LENGTH_INFORMATION length{};
-    if (DeviceIoControl(disk, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length, &returned, nullptr) &&
-        length.Length.QuadPart > 0)
-        return static_cast<uint64_t>(length.Length.QuadPart);
-    DISK_GEOMETRY geometry{};
-    if (DeviceIoControl(disk, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry, &returned,
-                        nullptr) &&
-        geometry.Cylinders.QuadPart > 0)
-        return static_cast<uint64_t>(geometry.Cylinders.QuadPart) * geometry.TracksPerCylinder *
-               geometry.SectorsPerTrack * geometry.BytesPerSector;
-    LARGE_INTEGER size{};
-    if (GetFileSizeEx(disk, &size) && size.QuadPart > 0)
-        return static_cast<uint64_t>(size.QuadPart);
-    return 0;
-}
-
 // What the disk calls itself: its vendor and product as the storage stack gives them.
 std::string ModelOf(HANDLE disk)
 {
@@ -96,7 +77,7 @@ std::vector<DiskMapEntry> VessmarListDisks(unsigned& numbersTaken)
         HANDLE disk = OpenDisk(entry.path, false);
         if (disk == INVALID_HANDLE_VALUE)
             continue;
-        entry.sectors = LengthInBytes(disk) / 512;
+        entry.sectors = DiskLengthInBytes(disk) / 512;
         entry.model = ModelOf(disk);
         CloseHandle(disk);
         if (entry.sectors == 0)
