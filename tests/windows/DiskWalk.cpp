@@ -3,10 +3,11 @@
 //
 //   DiskWalk list                         every disk and partition the disk enumeration lists
 //   DiskWalk check IMAGE                  checks every volume of the set's last version
-//   DiskWalk restore IMAGE FROM TO [--whole]
-//       restores every volume of the set onto disk TO where it lay on disk FROM (as
-//       the disk enumeration lists FROM); --whole restores the set's boot track too,
-//       and with it the partition table
+//   DiskWalk restore IMAGE FROM TO [--whole | --volume N]
+//       restores every volume of the set (or volume N alone) onto disk TO where it lay
+//       on disk FROM (as the disk enumeration lists FROM); --whole restores the disk as
+//       a whole, as the console does: TO gets FROM's partitions through the device
+//       manager ("Vessmar"), then the volumes, then the set's boot track
 //
 // Disks are numbered as "\\.\PhysicalDriveN"; the Linux build takes them from
 // RVD_DISK_IMAGES. Each command ends with a line "result 0x<code>" and exits 0 only
@@ -22,6 +23,15 @@
 #include "ICensa.h"
 #include "IKSCheck.h"
 #include "IKSRestore.h"
+#include "MomPtr.h"
+#include "vessmar/IDiskEntry.h"
+#include "vessmar/IIterator.h"
+#include "vessmar/IManager.h"
+#include "vessmar/IManagerItem.h"
+#include "vessmar/IPartitionEntryEditor.h"
+#include "vessmar/IPartitionManager.h"
+#include "vessmar/IPartitionTableChainWriter.h"
+#include "vessmar/IVessmarModule.h"
 
 namespace {
 
@@ -124,13 +134,66 @@ int Check(const char* image)
     return Ended(result);
 }
 
-int Restore(const char* image, unsigned from, unsigned to, bool whole)
+template <class I>
+I* As(IObject* object)
+{
+    return object != nullptr ? object->GetInterfaceT<I>(MomGetTypeNameT<I>()) : nullptr;
+}
+
+// Lays the partitions out on disk "to" through the device manager, as the console's
+// restore pages do before a whole disk is restored: 0 or a failure code.
+unsigned long LayOut(unsigned to, const std::vector<Listed>& partitions)
+{
+    IVessmarModule* module = OpenModuleT<IVessmarModule>("Vessmar");
+    if (module == nullptr)
+        return ~0ul;
+    module->Refresh(0);
+    IManager* manager = module->GetManager();
+    CMomPtr<IIterator> disks(manager != nullptr ? manager->CreateIterator() : nullptr);
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "\\\\.\\PhysicalDrive%u", to);
+    IManagerItem* disk = nullptr;
+    while (IManagerItem* item = disks.Get() != nullptr ? disks->Next() : nullptr) {
+        IDiskEntry* entry = As<IDiskEntry>(item);
+        if (entry != nullptr && std::strcmp(entry->GetDeviceName(), wanted) == 0)
+            disk = item;
+    }
+    IPartitionManager* table = As<IPartitionManager>(disk);
+    IPartitionTableChainWriter* writer = As<IPartitionTableChainWriter>(disk);
+    if (table == nullptr || writer == nullptr)
+        return ~0ul;
+    unsigned long result = table->DeleteAllPartitions();
+    for (const Listed& p : partitions) {
+        if (result != 0)
+            break;
+        AddPartitionParam record{};
+        record.FileSystem = p.info.FileSystemType;
+        record.FirstSector = p.info.StartSector;
+        record.LastSector = p.info.StartSector + p.info.SectorCount - 1;
+        record.Primary = p.info.Primary;
+        record.PartitionType = p.info.PartitionType;
+        IManagerItem* made = table->CreatePartition(&record, 0);
+        IPartitionEntryEditor* editor = As<IPartitionEntryEditor>(made);
+        if (editor == nullptr)
+            result = ~0ul;
+        else if ((p.info.Flags & KS_PART_FLAG_ACTIVE) != 0)
+            result = editor->SetActive(true);
+    }
+    if (result == 0)
+        result = writer->Write();
+    std::printf("laid the table out on disk %u through the device manager: 0x%08lX\n", to, result);
+    return result;
+}
+
+int Restore(const char* image, unsigned from, unsigned to, bool whole, long only)
 {
     void* object = nullptr;
     unsigned long result = KSCreateObjectRt(0, KS_RESTORE_KIND, &object);
     if (result != 0 || object == nullptr)
         return Ended(result != 0 ? result : ~0ul);
     IKSRestore* engine = static_cast<IKSRestore*>(object);
+    // A whole disk is restored as one: the fix-ups run for the disk once it is whole.
+    engine->SetDiskMode(whole ? 1 : 0);
     std::wstring path = Wide(image);
     _KS_VERSION version{};
     unsigned long count = 0;
@@ -140,7 +203,11 @@ int Restore(const char* image, unsigned from, unsigned to, bool whole)
     if (result == 0)
         result = engine->GetImgVolumes(volumes, 16, &count, &version);
     const std::vector<Listed> places = PartitionsOf(CreateCensaObj(), from, result);
+    if (result == 0 && whole)
+        result = LayOut(to, places);
     for (unsigned long i = 0; result == 0 && i < count && i < 16; ++i) {
+        if (only >= 0 && i != static_cast<unsigned long>(only))
+            continue;
         const _KS_PARTITION_INFO* place = nullptr;
         for (const Listed& p : places)
             if (p.info.StartSector == volumes[i].PartitionStart)
@@ -160,6 +227,7 @@ int Restore(const char* image, unsigned from, unsigned to, bool whole)
         std::printf("queued volume %lu onto disk %u at %llu: 0x%08lX\n", i, to,
                     static_cast<unsigned long long>(target.FirstSector), result);
     }
+    // The boot track last: its code and the rest of its track go under the table laid out.
     if (result == 0 && whole && count > 0) {
         _KS_RESTORE_TARGET track{};
         track.DiskNumber = static_cast<uint8_t>(to);
@@ -184,7 +252,7 @@ int Restore(const char* image, unsigned from, unsigned to, bool whole)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: DiskWalk list | check IMAGE | restore IMAGE FROM TO [--whole]\n");
+    std::fprintf(stderr, "usage: DiskWalk list | check IMAGE | restore IMAGE FROM TO [--whole | --volume N]\n");
     return 2;
 }
 
@@ -196,12 +264,14 @@ int main(int argc, char** argv)
         return List();
     if (argc == 3 && std::strcmp(argv[1], "check") == 0)
         return Check(argv[2]);
-    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "restore") == 0) {
+    if ((argc == 5 || argc == 6 || argc == 7) && std::strcmp(argv[1], "restore") == 0) {
         const bool whole = argc == 6 && std::strcmp(argv[5], "--whole") == 0;
-        if (argc == 6 && !whole)
+        const bool one = argc == 7 && std::strcmp(argv[5], "--volume") == 0;
+        if ((argc == 6 && !whole) || (argc == 7 && !one))
             return Usage();
         return Restore(argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)),
-                       static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)), whole);
+                       static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10)), whole,
+                       one ? std::strtol(argv[6], nullptr, 10) : -1);
     }
     return Usage();
 }
