@@ -1,10 +1,9 @@
 #include "CSectorTableWriter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <ctime>
 #include <vector>
 
 #include "CSectorTableReader.h"
@@ -56,12 +55,21 @@ void PutSignature(unsigned char* sector)
     sector[kBootSignatureOffset + 1] = 0xAA;
 }
 
-// A disk signature for a disk that has none yet.
+// A disk signature for a disk that has none yet: the time mixed with where this call's
+// frame lies, so that two disks laid out in one second still differ. (The clocks of the
+// C++ library import calls Windows 2000 lacks; its run-time's _time64 is answered inside
+// each Windows module.)
 uint32_t NewSignature()
 {
-    std::random_device device;
-    const uint32_t time = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const uint32_t value = device() ^ time;
+#ifdef _WIN32
+    const uint64_t now = static_cast<uint64_t>(_time64(nullptr));
+#else
+    const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+#endif
+    const unsigned char here = 0;
+    const uint64_t mixed = now * 2654435761u ^
+                           static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&here));
+    const uint32_t value = static_cast<uint32_t>(mixed ^ (mixed >> 32));
     return value != 0 ? value : 1;
 }
 
