@@ -2,11 +2,12 @@
 # Cross-compiles what ships for Windows with mingw-w64 against the real Windows
 # headers and assembles it in $build/ship as it ships: the 32-bit modules and
 # programs side by side (the image container, the file-system readers, disk
-# enumeration, the raw-disk, boot-configuration, log and snapshot modules, the
-# backup, restore, checker and mount engines, the command channel, the disc burner,
-# the drive tool, Pip.exe and the launcher Loader.exe), the 64-bit installer
-# x64/Inst.exe below them, and the bus driver's package for each architecture in
-# driver/x86 and driver/x64 (zedisk.inf beside ZeDisk.sys). Then it checks them:
+# enumeration and its device manager Vessmar.mo, the raw-disk, boot-configuration,
+# log and snapshot modules, the backup, restore, checker and mount engines, the
+# command channel, the disc burner, the drive tool, Pip.exe and the launcher
+# Loader.exe), the 64-bit installer x64/Inst.exe below them, and the bus driver's
+# package for each architecture in driver/x86 and driver/x64 (zedisk.inf beside
+# ZeDisk.sys). Then it checks them:
 #  - each DLL exports its factory (or its calls) and nothing else, and every
 #    user-mode image ships stripped (the images as built are kept in unstripped/);
 #  - every import of every image is a call the oldest supported Windows has
@@ -19,7 +20,8 @@
 #    code, and FAT and NTFS volumes, backed up through their readers' used-cluster
 #    maps (Fenlow, Ferrow) by the Windows build and by the Linux build, read back the
 #    same whichever build wrote or reads the set, and hold the volumes' files;
-#    x64/Inst.exe starts under wine64.
+#    x64/Inst.exe starts under wine64; and the disk walk (scripts/windows/disk-walk.sh)
+#    lists, backs up, checks and restores disks given as \.\PhysicalDriveN.
 # Where the machine starts no 32-bit program (scripts/windows/smoke-arch.sh tries
 # one and says so), the modules cannot run under wine's 32-bit side: the 64-bit
 # build then makes the same modules and smoke-test programs, and those run under

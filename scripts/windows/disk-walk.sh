@@ -5,8 +5,8 @@
 # hashes through judge-volume.sh).
 #   disk-walk.sh RUN WORK LINUX_BIN WINE...
 # RUN holds the Windows modules with BackupTool.exe and DiskWalk.exe beside them;
-# WORK is a scratch folder; LINUX_BIN holds the Linux build's BackupTool-free
-# DiskWalk (with its modules beside it, in ../bin); WINE... is the wine command. The
+# WORK is a scratch folder; LINUX_BIN holds the Linux build's DiskWalk (its modules
+# in ../bin); WINE... is the wine command. The
 # wine prefix (WINEPREFIX) is made already. Disks reach the Windows build as
 # \\.\PhysicalDrive0 and 1: links in the prefix's dosdevices folder to disk-image
 # files. Each step says by name that it ran, or what wine could not carry and why.
