@@ -45,7 +45,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # zlib, the compiler's run-time (libgcc, libstdc++) and winpthread go inside each
-# module, so a module needs nothing beside it but system DLLs and our own modules.
+# module (Vessmar.mo among them), so a module needs nothing beside it but system DLLs and
+# our own modules.
 set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

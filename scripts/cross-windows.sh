@@ -2,11 +2,12 @@
 # Cross-compiles what ships for Windows with mingw-w64 against the real Windows
 # headers and assembles it in $build/ship as it ships: the 32-bit modules and
 # programs side by side (the image container, the file-system readers, disk
-# enumeration, the raw-disk, boot-configuration, log and snapshot modules, the
-# backup, restore, checker and mount engines, the command channel, the disc burner,
-# the drive tool, Pip.exe and the launcher Loader.exe), the 64-bit installer
-# x64/Inst.exe below them, and the bus driver's package for each architecture in
-# driver/x86 and driver/x64 (zedisk.inf beside ZeDisk.sys). Then it checks them:
+# enumeration and its device manager Vessmar.mo, the raw-disk, boot-configuration,
+# log and snapshot modules, the backup, restore, checker and mount engines, the
+# command channel, the disc burner, the drive tool, Pip.exe and the launcher
+# Loader.exe), the 64-bit installer x64/Inst.exe below them, and the bus driver's
+# package for each architecture in driver/x86 and driver/x64 (zedisk.inf beside
+# ZeDisk.sys). Then it checks them:
 #  - each DLL exports its factory (or its calls) and nothing else, and every
 #    user-mode image ships stripped (the images as built are kept in unstripped/);
 #  - every import of every image is a call the oldest supported Windows has
@@ -19,7 +20,8 @@
 #    code, and FAT and NTFS volumes, backed up through their readers' used-cluster
 #    maps (Fenlow, Ferrow) by the Windows build and by the Linux build, read back the
 #    same whichever build wrote or reads the set, and hold the volumes' files;
-#    x64/Inst.exe starts under wine64.
+#    x64/Inst.exe starts under wine64; and the disk walk (scripts/windows/disk-walk.sh)
+#    lists, backs up, checks and restores disks given as \.\PhysicalDriveN.
 # Where the machine starts no 32-bit program (scripts/windows/smoke-arch.sh tries
 # one and says so), the modules cannot run under wine's 32-bit side: the 64-bit
 # build then makes the same modules and smoke-test programs, and those run under
@@ -110,6 +112,7 @@ declare -A exports=(
   [Burner.dll]=CreateObjectPyrelle
   [Drevel.dll]=CreateObjectBurnerTool
   [Pyrelle.dll]=CreateObjectPyrelle
+  [Vessmar.mo]=GetModule
   [Pip.exe]=""
   [Loader.exe]=""
   [x64/Inst.exe]=""
@@ -129,6 +132,7 @@ declare -A module_imports=(
   [Palmet.dll]="cofran.dll setupapi.dll newdev.dll"
   [x64/Inst.exe]="setupapi.dll newdev.dll"
   [Tasque.dll]="ordwell.dll censa.dll"
+  [Vessmar.mo]="fenlow.dll ferrow.dll"
 )
 
 # ---- The ship folder: only what ships, nothing left from an earlier run.
@@ -177,7 +181,7 @@ while read -r image; do
     *) strip=i686-w64-mingw32-strip ;;
   esac
   "$strip" --strip-all "$image" || fail "$relative was not stripped"
-done < <(find "$ship" -maxdepth 2 -path "$ship/driver" -prune -o -type f \( -iname '*.dll' -o -iname '*.exe' \) -print)
+done < <(find "$ship" -maxdepth 2 -path "$ship/driver" -prune -o -type f \( -iname '*.dll' -o -iname '*.mo' -o -iname '*.exe' \) -print)
 built_at=$SECONDS
 
 # check_stripped NAME FILE DUMP: what ships has no symbol table and no debug sections
@@ -219,7 +223,7 @@ for name in "${!exports[@]}"; do
   done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
 done
 # Every call imported from a system DLL must be one the oldest system has.
-mapfile -t images32 < <(find "$ship" -maxdepth 1 -type f \( -iname '*.dll' -o -iname '*.exe' \) | sort)
+mapfile -t images32 < <(find "$ship" -maxdepth 1 -type f \( -iname '*.dll' -o -iname '*.mo' -o -iname '*.exe' \) | sort)
 bash scripts/windows/check-imports.sh scripts/windows/imports-win2000-x86.txt "$ship" "${images32[@]}" ||
   fail "a 32-bit image imports a call Windows 2000 SP4 lacks"
 bash scripts/windows/check-imports.sh scripts/windows/imports-winxp-x64.txt "$ship/x64" "$ship/x64/Inst.exe" ||
@@ -268,11 +272,12 @@ if [ "$smoke_arch" = i686 ] && ! command -v wine >/dev/null; then
 elif [ ! -x "$wine64" ]; then
   fail "$wine64 is missing (scripts/install-deps.sh installs wine64): the modules were not loaded"
 else
-  # The Linux build of the round trip's program (the image container and the readers).
-  logged "configuring the Linux build of VolumeRoundTrip" \
+  # The Linux build of the round trip's program (the image container and the readers)
+  # and of the disk walk's (the engines, the disk enumeration and the device manager).
+  logged "configuring the Linux build of VolumeRoundTrip and DiskWalk" \
     cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRVD_BENCH=OFF \
-    -DRVD_ONLY="include;platform/win32;platform/diskmap;container;tests/windows;fssupport/fat;fssupport/ntfs;platform/modules/Norvane" "${launcher[@]}"
-  cmake --build "$host" -j "$jobs" --target VolumeRoundTrip
+    -DRVD_ONLY="include;platform;container;tests/windows;fssupport;enumdisk;engines;console/shell/mom" "${launcher[@]}"
+  cmake --build "$host" -j "$jobs" --target VolumeRoundTrip DiskWalk
 
   run="$work/run"
   if [ "$smoke_arch" = i686 ]; then
@@ -355,6 +360,11 @@ else
       fail "the $kind volume read back is not the volume's data"
     fi
   done
+  # The disk walk: disks backed up, checked and restored by the engines.
+  walk_from=$SECONDS
+  bash scripts/windows/disk-walk.sh "$run" "$work/disk-walk" "$host/tests" "${smoke_wine[@]}" ||
+    fail "the disk walk failed (its steps above say which)"
+  echo "cross-windows: disk walk in $((SECONDS - walk_from)) s"
   echo "cross-windows: wine prefix made in ${prefix_made} s; wine part $((SECONDS - checked_at)) s"
 fi
 

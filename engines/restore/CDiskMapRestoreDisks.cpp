@@ -60,8 +60,12 @@ bool CDiskMapRestoreDisks::DiskIsOnline(unsigned disk)
                                 OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE)
         return true;
+    // Only a disk that says it is write-protected is offline: a device that has no
+    // answer to the question (a disk-image file standing for a disk) takes writes, and a
+    // write that fails still fails the run.
     DWORD returned = 0;
     const BOOL writable = DeviceIoControl(device, IOCTL_DISK_IS_WRITABLE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    const DWORD error = writable ? ERROR_SUCCESS : GetLastError();
     CloseHandle(device);
-    return writable != FALSE;
+    return writable != FALSE || error != ERROR_WRITE_PROTECT;
 }

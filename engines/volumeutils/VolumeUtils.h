@@ -32,6 +32,12 @@ bool GetVolumeOfPartition(wchar_t out[39], unsigned disk, uint64_t start);
 // The drive letter the partition's volume has.
 bool GetLetterOfPartition(char& letter, unsigned disk, uint64_t start);
 
+// The length in bytes of the disk the handle has open: IOCTL_DISK_GET_LENGTH_INFO,
+// else the disk's geometry, else (a device that answers neither, such as a
+// disk-image file standing for a disk) its file size; 0 when nothing answers.
+// Windows only.
+uint64_t DiskLengthInBytes(HANDLE disk);
+
 // ---------------------------------------------------------------------------
 // What the mount engine needs beyond the volume operations above.
 

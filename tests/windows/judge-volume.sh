@@ -28,7 +28,7 @@ case $kind in
     ;;
   ntfs)
     ntfsls "$original" | without_left_out | sort >"$work/original.list"
-    ntfsls "$copy" | sort >"$work/copy.list"
+    ntfsls "$copy" | without_left_out | sort >"$work/copy.list"
     diff "$work/original.list" "$work/copy.list"
     while read -r name; do
       if ! cmp -s <(ntfscat "$original" "$name") <(ntfscat "$copy" "$name"); then

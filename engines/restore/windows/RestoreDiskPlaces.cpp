@@ -1,5 +1,5 @@
 // Where the machine's disks end and where a file lies among them, on Windows: the
-// disk's length through IOCTL_DISK_GET_LENGTH_INFO, and the extents of the volume
+// disk's length as the volume utilities find it, and the extents of the volume
 // holding the file through IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS.
 #include <windows.h>
 #include <winioctl.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CDiskMapRestoreDisks.h"
+#include "VolumeUtils.h"
 
 uint64_t CDiskMapRestoreDisks::DiskSectors(unsigned disk)
 {
@@ -17,12 +18,9 @@ uint64_t CDiskMapRestoreDisks::DiskSectors(unsigned disk)
                                 nullptr);
     if (device == INVALID_HANDLE_VALUE)
         return 0;
-    GET_LENGTH_INFORMATION length{};
-    DWORD returned = 0;
-    const BOOL ok = DeviceIoControl(device, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length, &returned,
-                                    nullptr);
+    const uint64_t bytes = DiskLengthInBytes(device);
     CloseHandle(device);
-    return ok ? static_cast<uint64_t>(length.Length.QuadPart) / 512 : 0;
+    return bytes / 512;
 }
 
 RestoreFilePlace CDiskMapRestoreDisks::PlaceOfFile(const std::wstring& path)

@@ -1,10 +1,10 @@
 #include "CDeviceManager.h"
 
 #include "CDiskItem.h"
-#include "CDiskMap.h"
 #include "CItemIterator.h"
 #include "InterfaceKey.h"
 #include "VessmarLock.h"
+#include "VessmarSystem.h"
 
 void CDeviceManager::Rescan()
 {
@@ -14,7 +14,7 @@ void CDeviceManager::Rescan()
     std::lock_guard<std::mutex> tables(VessmarTableLock());
     std::vector<CDiskItem*> fresh;
     unsigned numbers = 0;
-    const std::vector<DiskMapEntry> present = CDiskMap().Disks(numbers);
+    const std::vector<DiskMapEntry> present = VessmarListDisks(numbers);
     // A disk's position in the tree is its number: a listed disk that is not there
     // keeps its place, so that the disks after it are not taken for it.
     auto entry = present.begin();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "CDiskMap.h"
 #include "CDosTableReader.h"
 #include "CDosTableWriter.h"
 #include "CFileSystemProbe.h"
@@ -14,6 +13,7 @@
 #include "KSResult.h"
 #include "MbrPartitionRecord.h"
 #include "VessmarLock.h"
+#include "VessmarSystem.h"
 #include "vessmar/FileSystemType.h"
 
 namespace {
@@ -71,7 +71,7 @@ bool Consistent(const DosTable& table, uint64_t total)
 CDiskItem::CDiskItem(const DiskMapEntry& disk) : CDiskItem(disk, true) {}
 
 CDiskItem::CDiskItem(const DiskMapEntry& disk, bool present)
-    : disk_(disk), absent_(!present), deviceName_(CDiskMap::DeviceName(disk.number))
+    : disk_(disk), absent_(!present), deviceName_(VessmarDeviceName(disk.number))
 {
     if (absent_)
         bad_ = true; // nothing to read, nothing to edit

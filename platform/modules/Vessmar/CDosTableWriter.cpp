@@ -77,22 +77,6 @@ bool Build(fdisk_context* cxt, const DosTable& table, bool hasDosLabel, bool tig
     return true;
 }
 
-bool SameLayout(const DosTable& a, const DosTable& b)
-{
-    if (a.partitions.size() != b.partitions.size() || a.extended.present != b.extended.present)
-        return false;
-    if (a.extended.present && (a.extended.start != b.extended.start || a.extended.count != b.extended.count))
-        return false;
-    for (size_t i = 0; i < a.partitions.size(); ++i) {
-        const DosPartition& x = a.partitions[i];
-        const DosPartition& y = b.partitions[i];
-        if (x.start != y.start || x.count != y.count || x.type != y.type || x.primary != y.primary ||
-            (x.primary && x.active != y.active))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool CDosTableWriter::Write(const std::string& path, const DosTable& table, uint32_t heads, uint32_t sectorsPerTrack,
@@ -137,7 +121,7 @@ bool CDosTableWriter::Write(const std::string& path, const DosTable& table, uint
     if (!written)
         return false;
     const DosTable back = CDosTableReader::Read(path, sectorsPerTrack);
-    if (back.kind != DiskLabelKind::Dos || !SameLayout(sorted, back)) {
+    if (back.kind != DiskLabelKind::Dos || !SameDosLayout(sorted, back)) {
         reason = "the table read back differs";
         return false;
     }

@@ -1,17 +1,16 @@
 #include "CExtendedChain.h"
 
-#include <fcntl.h>
 #include <set>
-#include <unistd.h>
 
 #include "MbrPartitionRecord.h"
+#include "VessmarSystem.h"
 
 std::vector<CExtendedChain::Link> CExtendedChain::Read(const std::string& path, uint64_t extendedStart,
-                                                       uint64_t extendedCount)
+                                                       uint64_t extendedCount, bool* looped)
 {
     std::vector<Link> links;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    CDiskFile disk(path, false);
+    if (!disk.IsOpen())
         return links;
     const uint64_t extendedEnd = extendedStart + extendedCount;
     std::set<uint64_t> seen;
@@ -19,22 +18,28 @@ std::vector<CExtendedChain::Link> CExtendedChain::Read(const std::string& path, 
     // A chain has at most one record per track of the extended partition; the bound
     // also stops a chain that loops through records not yet seen.
     for (int guard = 0; guard < 1024; ++guard) {
-        if (record < extendedStart || record >= extendedEnd || !seen.insert(record).second)
+        if (record < extendedStart || record >= extendedEnd)
             break;
+        if (!seen.insert(record).second) {
+            if (looped != nullptr)
+                *looped = true;
+            break;
+        }
         unsigned char sector[512];
-        if (pread(fd, sector, sizeof(sector), static_cast<off_t>(record * 512)) != static_cast<ssize_t>(sizeof(sector)) ||
-            !HasBootSignature(sector))
+        if (!disk.Read(record, 1, sector) || !HasBootSignature(sector))
             break;
         const MbrPartitionRecord data = LoadMbrPartitionRecord(sector + kMbrTableOffset);
         const MbrPartitionRecord next = LoadMbrPartitionRecord(sector + kMbrTableOffset + 16);
-        Link link;
-        link.recordSector = record;
-        link.partitionStart = (data.type != 0 && data.sectorCount != 0) ? record + data.relativeStart : 0;
+        Link link{record, 0, 0, 0};
+        if (data.type != 0 && data.sectorCount != 0) {
+            link.partitionStart = record + data.relativeStart;
+            link.partitionCount = data.sectorCount;
+            link.partitionType = data.type;
+        }
         links.push_back(link);
         if (next.type == 0 || next.sectorCount == 0)
             break;
         record = extendedStart + next.relativeStart;
     }
-    close(fd);
     return links;
 }

@@ -1,16 +1,10 @@
 #include "CPartitionItem.h"
 
-#include <KSPlatformControl.h>
-#include <KSPlatformVolumes.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "CDiskItem.h"
-#include "CDiskMap.h"
 #include "InterfaceKey.h"
 #include "KSResult.h"
-#include "RunningSystemMounts.h"
 #include "VessmarLock.h"
+#include "VessmarSystem.h"
 
 CPartitionItem::CPartitionItem(CDiskItem* disk, const DosPartition& partition, const FileSystemInfo& fileSystem)
     : disk_(disk), partition_(partition), fileSystem_(fileSystem), free_(false)
@@ -193,13 +187,13 @@ unsigned long CPartitionItem::SetUsedSectorsSource(unsigned long source)
 bool CPartitionItem::HasBootRecord()
 {
     VessmarGuard guard(VessmarLock());
-    return RunningSystemMounts().RoleOf(disk_->Entry(), partition_.start).system;
+    return VessmarRoleOf(disk_->Entry(), partition_.start).system;
 }
 
 bool CPartitionItem::IsSystemPartition()
 {
     VessmarGuard guard(VessmarLock());
-    return RunningSystemMounts().RoleOf(disk_->Entry(), partition_.start).bootFiles;
+    return VessmarRoleOf(disk_->Entry(), partition_.start).bootFiles;
 }
 
 unsigned long CPartitionItem::ReadBootSector(void* buffer, unsigned long count)
@@ -207,12 +201,8 @@ unsigned long CPartitionItem::ReadBootSector(void* buffer, unsigned long count)
     VessmarGuard guard(VessmarLock());
     if (buffer == nullptr || count == 0 || count > partition_.count)
         return 0;
-    const int fd = open(disk_->Path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const ssize_t got = pread(fd, buffer, static_cast<size_t>(count) * 512, static_cast<off_t>(partition_.start * 512));
-    close(fd);
-    return got > 0 ? static_cast<unsigned long>(got / 512) : 0;
+    CDiskFile disk(disk_->Path(), false);
+    return disk.Read(partition_.start, static_cast<unsigned>(count), buffer) ? count : 0;
 }
 
 unsigned long CPartitionItem::WriteBootSector(const void* buffer, unsigned long count)
@@ -221,13 +211,8 @@ unsigned long CPartitionItem::WriteBootSector(const void* buffer, unsigned long 
     // Only a partition that is on the disk as it is now may have its sectors written.
     if (buffer == nullptr || count == 0 || count > partition_.count || !disk_->IsWrittenAsListed(this))
         return 0;
-    const int fd = open(disk_->Path().c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    const ssize_t put = pwrite(fd, buffer, static_cast<size_t>(count) * 512, static_cast<off_t>(partition_.start * 512));
-    fsync(fd);
-    close(fd);
-    return put > 0 ? static_cast<unsigned long>(put / 512) : 0;
+    CDiskFile disk(disk_->Path(), true);
+    return disk.Write(partition_.start, static_cast<unsigned>(count), buffer) && disk.Flush() ? count : 0;
 }
 
 char CPartitionItem::GetDriveLetter()
@@ -236,7 +221,7 @@ char CPartitionItem::GetDriveLetter()
     // A volume that the platform's drive table names has that letter; otherwise the
     // letter recorded for a planned partition, if any.
     if (!free_) {
-        const char fromTable = KSPlatformDriveLetterOfPath(disk_->Path(), partition_.start);
+        const char fromTable = VessmarDriveLetter(disk_->Entry(), partition_.start);
         if (fromTable != 0)
             return fromTable;
     }
@@ -254,42 +239,30 @@ unsigned long CPartitionItem::SetDriveLetter(char letter)
     return 0;
 }
 
-bool CPartitionItem::MapNumber(unsigned& disk) const
+bool CPartitionItem::OnDiskAsListed() const
 {
     // Only a partition that is on the disk as it is now has a volume.
-    if (free_ || !disk_->IsWrittenAsListed(this))
-        return false;
-    for (const DiskMapEntry& entry : CDiskMap().Disks())
-        if (entry.path == disk_->Path()) {
-            disk = entry.number;
-            return true;
-        }
-    return false;
+    return !free_ && disk_->IsWrittenAsListed(this);
 }
 
 unsigned long CPartitionItem::MountVolume()
 {
     VessmarGuard guard(VessmarLock());
-    unsigned disk = 0;
-    if (!MapNumber(disk))
+    if (!OnDiskAsListed())
         return KS_RESULT(0, KS_KIND_WRONG_OBJECT);
-    KSPlatformSetVolumeMounted(disk, partition_.start, true);
-    return 0;
+    return VessmarSetMounted(disk_->Entry(), partition_.start, letter_, true);
 }
 
 bool CPartitionItem::IsVolumeMounted(char)
 {
     VessmarGuard guard(VessmarLock());
-    unsigned disk = 0;
-    return MapNumber(disk) && KSPlatformIsVolumeMounted(disk, partition_.start);
+    return OnDiskAsListed() && VessmarIsMounted(disk_->Entry(), partition_.start);
 }
 
 unsigned long CPartitionItem::UnmountVolume()
 {
     VessmarGuard guard(VessmarLock());
-    unsigned disk = 0;
-    if (!MapNumber(disk))
+    if (!OnDiskAsListed())
         return KS_RESULT(0, KS_KIND_WRONG_OBJECT);
-    KSPlatformSetVolumeMounted(disk, partition_.start, false);
-    return 0;
+    return VessmarSetMounted(disk_->Entry(), partition_.start, letter_, false);
 }

@@ -79,11 +79,12 @@ public:
     unsigned long ReadBootSector(void* buffer, unsigned long count) override;
     bool IsSystemPartition() override;
     unsigned long WriteBootSector(const void* buffer, unsigned long count) override;
-    // IVolumeEntryInfo: a volume's letter comes from the platform layer's drive table
-    // (empty on a recovery system, where volumes have mount points instead); a letter
-    // set on a partition is recorded as the one it is to have. Mounting marks the
-    // volume mounted in the platform layer's volume table, where the engines' volume
-    // names and mount points are kept.
+    // IVolumeEntryInfo: a volume's letter is the one the system gave it (on Linux the
+    // platform layer's drive table, empty on a recovery system, where volumes have
+    // mount points instead); a letter set on a partition is recorded as the one it is
+    // to have. Mounting asks the system for the volume (on Linux it marks the volume
+    // mounted in the platform layer's volume table, where the engines' volume names and
+    // mount points are kept).
     char GetDriveLetter() override;
     const char* GetMountName() override { return ""; }
     unsigned long SetDriveLetter(char letter) override;
@@ -93,8 +94,8 @@ public:
 
 private:
     ~CPartitionItem() override;
-    // The disk's number in the disk map; false for free space or an unmapped disk.
-    bool MapNumber(unsigned& disk) const;
+    // A partition of the disk's table as it is written now (not free space, no edit pending).
+    bool OnDiskAsListed() const;
 
     CDiskItem* disk_;
     DosPartition partition_;

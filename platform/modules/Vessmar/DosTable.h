@@ -33,3 +33,21 @@ struct DosTable {
     DosExtended extended;
     bool damaged = false;                 // the chain of extended boot records loops
 };
+
+// Whether two tables place the same partitions, of the same types, in the same way
+// (what a table read back after writing must show).
+inline bool SameDosLayout(const DosTable& a, const DosTable& b)
+{
+    if (a.partitions.size() != b.partitions.size() || a.extended.present != b.extended.present)
+        return false;
+    if (a.extended.present && (a.extended.start != b.extended.start || a.extended.count != b.extended.count))
+        return false;
+    for (size_t i = 0; i < a.partitions.size(); ++i) {
+        const DosPartition& x = a.partitions[i];
+        const DosPartition& y = b.partitions[i];
+        if (x.start != y.start || x.count != y.count || x.type != y.type || x.primary != y.primary ||
+            (x.primary && x.active != y.active))
+            return false;
+    }
+    return true;
+}
