@@ -71,6 +71,8 @@ private:
     unsigned long BeginFirstFile();
     unsigned long BackupItem(size_t index);
     unsigned long EndImage(unsigned long runResult);
+    // Deletes the files of a run that did not succeed; kind 0x10D when one stays.
+    unsigned long DeleteWrittenFiles(unsigned long runResult);
     void DestroyReaders();
     void StopWorker();
     bool Running() const;
