@@ -2,8 +2,9 @@
 // a restore holds its partition from its queueing call to the end of its run, a
 // backup holds what it reads, and the run that comes second is refused with kind
 // 0x25C before it writes a byte, in this process or in another (RestoreTool), while
-// other partitions of the same disk stay free. A target that cannot be written is
-// refused when it is queued with kind 0x257. Judged by fsck.fat, mtools and sha256.
+// other partitions of the same disk stay free. A target that cannot be written (a
+// file, or a block device set read-only) is refused when it is queued with kind
+// 0x257. Judged by fsck.fat, mtools and sha256.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -311,6 +312,90 @@ TEST(RestoreDiskHold, ATargetThatCannotBeWrittenIsRefusedWhenQueued)
     RestoreEngine engine = MakeEngine();
     EXPECT_EQ(0u, Queue(engine.get(), Wide(set), fat16));
     std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// A loop device over a disk-image file, detached when it goes; no device when the
+// machine lets this test make none.
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& image)
+    {
+        int status = 0;
+        const std::string out = CommandOutput("losetup -f --show '" + image + "' 2>/dev/null", &status);
+        if (status == 0 && out.rfind("/dev/", 0) == 0)
+            device_ = out.substr(0, out.find('\n'));
+    }
+    ~LoopDevice()
+    {
+        if (!device_.empty())
+            CommandOutput("losetup -d '" + device_ + "' 2>&1");
+    }
+    const std::string& Device() const { return device_; }
+
+private:
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    std::string device_;
+};
+
+// The machine's disks, as this process and its children see them while it lives: the
+// one disk "sdz" of a made-up /sys/block under RVD_ENV_ROOT, whose /dev node is the
+// given block device. The disk-image list is put aside meanwhile.
+class OneMachineDisk {
+public:
+    OneMachineDisk(const std::string& root, const std::string& device)
+    {
+        const char* images = std::getenv(CDiskMap::kImagesVariable);
+        hadImages_ = images != nullptr;
+        if (hadImages_)
+            images_ = images;
+        const std::string sectors = CommandOutput("blockdev --getsz '" + device + "'");
+        EXPECT_EQ("", CommandOutput("rm -rf '" + root + "' && mkdir -p '" + root + "/sys/block/sdz/device' '" + root +
+                                    "/dev' && ln -s '" + device + "' '" + root + "/dev/sdz' && printf '%s' '" +
+                                    sectors.substr(0, sectors.find('\n')) + "' > '" + root + "/sys/block/sdz/size'"));
+        unsetenv(CDiskMap::kImagesVariable);
+        setenv(CDiskMap::kRootVariable, root.c_str(), 1);
+    }
+    ~OneMachineDisk()
+    {
+        unsetenv(CDiskMap::kRootVariable);
+        if (hadImages_)
+            setenv(CDiskMap::kImagesVariable, images_.c_str(), 1);
+    }
+
+private:
+    OneMachineDisk(const OneMachineDisk&) = delete;
+    OneMachineDisk& operator=(const OneMachineDisk&) = delete;
+    bool hadImages_ = false;
+    std::string images_;
+};
+
+// A block device set read-only still opens for writing on Linux, and only its writes
+// fail: the queueing call asks the device, and refuses the restore before a byte is
+// written. Set writable again, the same restore is taken.
+TEST(RestoreDiskHold, AReadOnlyBlockDeviceIsRefusedWhenQueued)
+{
+    const HoldSets& sets = HoldSetsMade();
+    const FixturePartition& fat16 = BackupDisk::Get().fat16;
+    const std::string folder = sets.folder + "/read-only-device";
+    ASSERT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
+    const std::string target = MakeTargetDisk(folder);
+    LoopDevice loop(target);
+    if (loop.Device().empty())
+        GTEST_SKIP() << "no loop device can be made here";
+    ASSERT_EQ("", CommandOutput("blockdev --setro '" + loop.Device() + "' 2>&1"));
+    const std::string before = Sha256Of(target);
+    {
+        OneMachineDisk disk(folder + "/root", loop.Device());
+        RestoreEngine engine = MakeEngine();
+        const unsigned long refused = Queue(engine.get(), sets.fat16, fat16, 0);
+        EXPECT_EQ(kWriteProtected, KSResultKind(refused)) << std::hex << refused;
+        EXPECT_EQ(KS_MODULE_RESTORE, KSResultModule(refused)) << std::hex << refused;
+        EXPECT_EQ(before, Sha256Of(target)) << "the device is untouched";
+
+        ASSERT_EQ("", CommandOutput("blockdev --setrw '" + loop.Device() + "' 2>&1"));
+        EXPECT_EQ(0u, Queue(engine.get(), sets.fat16, fat16, 0));
+    }
 }
 
 } // namespace
