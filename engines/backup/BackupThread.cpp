@@ -15,6 +15,7 @@
 #include "BackupTrace.h"
 #include "CompressionWorkerCount.h"
 #include "CVolumeItem.h"
+#include "FileDiskPlace.h"
 #include "KSResult.h"
 #include "TextForms.h"
 
@@ -71,6 +72,13 @@ unsigned long IBackup::HoldSources()
             reads.push_back(DiskRange{disk, reader->PartitionStart(), reader->PartitionSectors()});
         }
     }
+    // The partition the set is written into: another run that would write over it
+    // (a restore or clone onto it) is refused while the set grows there.
+    DiskRange destination;
+    const std::wstring image = KSWideFromField(options_.ImagePath, KS_BACKUP_PATH_CHARS);
+    const std::wstring folder = options_.StorageType == KS_STORAGE_DISC ? tempFolder_ : FolderOfFile(image);
+    if (!folder.empty() && FileDiskRange(folder, destination))
+        reads.push_back(destination);
     if (holds_.Hold({}, reads) != DiskHoldResult::kInUse)
         return 0; // a disk that does not open fails in its reader
     DebugPrint("A disk of the backup is in use by another run.");

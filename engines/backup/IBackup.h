@@ -64,8 +64,8 @@ private:
     unsigned long BackupThread();
     unsigned long CreateReaders();
     // Holds, shared, every range the readers read (their partitions and the boot
-    // tracks in front of them) until the run ends; kind 0x25C when another run
-    // writes one of them.
+    // tracks in front of them) and the partition the set is written into, until the
+    // run ends; kind 0x25C when another run writes one of them.
     unsigned long HoldSources();
     unsigned long OpenImage();
     unsigned long BeginFirstFile();
