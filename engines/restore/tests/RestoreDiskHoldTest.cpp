@@ -23,6 +23,7 @@
 #include "CommandOutput.h"
 #include "FakeLoopRoot.h"
 #include "KSResult.h"
+#include "LoopDevice.h"
 #include "RestoreFixture.h"
 #include "RestoreToolProcess.h"
 
@@ -386,30 +387,6 @@ TEST(RestoreDiskHold, ATargetThatCannotBeWrittenIsRefusedWhenQueued)
     EXPECT_EQ(0u, Queue(engine.get(), Wide(set), fat16));
     std::system(("rm -rf '" + folder + "'").c_str());
 }
-
-// A loop device over a disk-image file, detached when it goes; no device when the
-// machine lets this test make none.
-class LoopDevice {
-public:
-    explicit LoopDevice(const std::string& image)
-    {
-        int status = 0;
-        const std::string out = CommandOutput("losetup -f --show '" + image + "' 2>/dev/null", &status);
-        if (status == 0 && out.rfind("/dev/", 0) == 0)
-            device_ = out.substr(0, out.find('\n'));
-    }
-    ~LoopDevice()
-    {
-        if (!device_.empty())
-            CommandOutput("losetup -d '" + device_ + "' 2>&1");
-    }
-    const std::string& Device() const { return device_; }
-
-private:
-    LoopDevice(const LoopDevice&) = delete;
-    LoopDevice& operator=(const LoopDevice&) = delete;
-    std::string device_;
-};
 
 // The machine's disks, as this process and its children see them while it lives: the
 // one disk "sdz" of a made-up /sys/block under RVD_ENV_ROOT, whose /dev node is the
