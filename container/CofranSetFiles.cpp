@@ -178,10 +178,10 @@ unsigned long CofranSetFiles::ListNamed(const CofranText& folder, const CofranBu
 {
     unsigned long found = 0;
     CofranText candidate, candidateBase;
-    // Without a name to go by, no file is taken for the set's: an empty base would
-    // match files named in no set's way.
+    // Without a name to go by, no finished file is taken for the set's: an empty base
+    // would match files named in no set's way, and they may be another set's.
     for (const CofranText& name : names) {
-        if (setBase.empty())
+        if (finishedToo && setBase.empty())
             break;
         if (!Joined(folder, name, candidate))
             return COFRAN_FAIL(KS_KIND_NO_MEMORY);
