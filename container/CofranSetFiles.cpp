@@ -86,7 +86,8 @@ unsigned long CofranSetFiles::GetBackupImg(_KS_IMG* list, unsigned long* count)
 unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_IMG* list, unsigned long* count,
                                     unsigned long searchMode)
 {
-    const bool byFolder = searchMode == KS_SEARCH_FOLDER || searchMode == KS_SEARCH_UNFINISHED;
+    const bool byFolder =
+        searchMode == KS_SEARCH_FOLDER || searchMode == KS_SEARCH_UNFINISHED || searchMode == KS_SEARCH_NAMED;
     if (count == nullptr || (byFolder && path == nullptr))
         return COFRAN_FAIL(KS_KIND_BAD_ARGUMENT);
     if (path == nullptr) {
@@ -125,8 +126,8 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
     CofranBuffer<unsigned char> preferredFlags;
     if (byFolder && !PreferredBase(path, id, preferred))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-    if (searchMode == KS_SEARCH_UNFINISHED)
-        return ListUnfinished(folder, names, id, preferred, list, count);
+    if (searchMode == KS_SEARCH_UNFINISHED || searchMode == KS_SEARCH_NAMED)
+        return ListNamed(folder, names, id, preferred, searchMode == KS_SEARCH_NAMED, list, count);
     unsigned long found = 0;
     CofranText candidate;
     for (const CofranText& name : names) {
@@ -171,19 +172,24 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
     return 0;
 }
 
-unsigned long CofranSetFiles::ListUnfinished(const CofranText& folder, const CofranBuffer<CofranText>& names,
-                                             const uint8_t* setId, const CofranText& setBase, _KS_IMG* list,
-                                             unsigned long* count) const
+unsigned long CofranSetFiles::ListNamed(const CofranText& folder, const CofranBuffer<CofranText>& names,
+                                        const uint8_t* setId, const CofranText& setBase, bool finishedToo,
+                                        _KS_IMG* list, unsigned long* count) const
 {
     unsigned long found = 0;
     CofranText candidate, candidateBase;
+    // Without a name to go by, no finished file is taken for the set's: an empty base
+    // would match files named in no set's way, and they may be another set's.
     for (const CofranText& name : names) {
+        if (finishedToo && setBase.empty())
+            break;
         if (!Joined(folder, name, candidate))
             return COFRAN_FAIL(KS_KIND_NO_MEMORY);
         _KS_IMG_HEAD head;
         _KS_IMG_TAIL tail;
-        if (ReadImageState(candidate.c_str(), &head, &tail) != ImageFileState::Unfinished ||
-            std::memcmp(head.SetId, setId, 16) != 0)
+        const ImageFileState state = ReadImageState(candidate.c_str(), &head, &tail);
+        const bool wanted = state == ImageFileState::Unfinished || (finishedToo && state == ImageFileState::Finished);
+        if (!wanted || std::memcmp(head.SetId, setId, 16) != 0)
             continue;
         if (!ImageNaming::OwnBase(candidate, head.NameNumber, candidateBase))
             return COFRAN_FAIL(KS_KIND_NO_MEMORY);
@@ -192,8 +198,10 @@ unsigned long CofranSetFiles::ListUnfinished(const CofranText& folder, const Cof
         if (list != nullptr) {
             if (found >= *count)
                 return COFRAN_FAIL(KS_KIND_TOO_SMALL);
-            std::memset(&tail, 0, sizeof tail);
-            tail.Base = head.Base;
+            if (state == ImageFileState::Unfinished) {
+                std::memset(&tail, 0, sizeof tail);
+                tail.Base = head.Base;
+            }
             FillImg(list[found], head, tail, candidate.c_str());
         }
         ++found;

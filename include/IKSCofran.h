@@ -73,6 +73,11 @@ enum : unsigned long {
     // but that a backup never finished (no valid tail), in the order of the search;
     // each entry's base comes from the head and its data length is 0.
     KS_SEARCH_UNFINISHED = 2,
+    // The files of the folder named as the set asked about (their names, with the
+    // name number and ".rvd" taken off, equal to that file's) whose head carries the
+    // GUID, finished or not: the files a delete of that set removes. A copy of the
+    // set under another name is a set of its own and is not listed.
+    KS_SEARCH_NAMED = 3,
 };
 
 class IKSCofran {

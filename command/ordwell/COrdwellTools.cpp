@@ -21,13 +21,14 @@ unsigned long COrdwell::OnCheckFileSystem(_KS_CMD_PACKET* packet, _KS_CMD_PACKET
 
 namespace {
 
-// Lists the files of the set that holds path and deletes each; kind 0x10D when one
-// of them stays.
+// Lists the files of the set that path names and deletes each; kind 0x10D when one
+// of them stays. A byte copy of the set in the same folder under another name carries
+// the same GUID but is a set of its own, and is left alone.
 unsigned long DeleteSetFiles(IKSCofran* image, const wchar_t* path)
 {
     GUID anySet{};
     unsigned long count = 0;
-    unsigned long result = image->GetBackupImg(anySet, path, nullptr, &count, KS_SEARCH_FOLDER);
+    unsigned long result = image->GetBackupImg(anySet, path, nullptr, &count, KS_SEARCH_NAMED);
     if (KSFailed(result))
         return result;
     if (count == 0)
@@ -35,7 +36,7 @@ unsigned long DeleteSetFiles(IKSCofran* image, const wchar_t* path)
     _KS_IMG* files = new (std::nothrow) _KS_IMG[count];
     if (files == nullptr)
         return OrdwellResult::kDeleteSetNoMemory;
-    result = image->GetBackupImg(anySet, path, files, &count, KS_SEARCH_FOLDER);
+    result = image->GetBackupImg(anySet, path, files, &count, KS_SEARCH_NAMED);
     if (KSSucceeded(result)) {
         for (unsigned long i = 0; i < count; ++i) {
             files[i].Path[KS_PATH_CHARS - 1] = L'\0';

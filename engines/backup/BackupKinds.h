@@ -11,5 +11,6 @@ constexpr unsigned long kBadPath = 0x255;              // a path too long or wit
 constexpr unsigned long kTempSpace = 0x260;            // too little room to stage a disc's files
 constexpr unsigned long kNoWriter = 0x160;             // no disc writer to burn with
 constexpr unsigned long kDiskInUse = 0x25C;            // another run writes a range the backup reads
+constexpr unsigned long kFileNotDeleted = 0x10D;       // a file of a failed run could not be deleted
 
 } // namespace backup_kinds

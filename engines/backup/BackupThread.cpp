@@ -15,6 +15,7 @@
 #include "BackupTrace.h"
 #include "CompressionWorkerCount.h"
 #include "CVolumeItem.h"
+#include "FileDiskPlace.h"
 #include "KSFolderFlush.h"
 #include "KSResult.h"
 #include "TextForms.h"
@@ -72,6 +73,13 @@ unsigned long IBackup::HoldSources()
             reads.push_back(DiskRange{disk, reader->PartitionStart(), reader->PartitionSectors()});
         }
     }
+    // The partition the set is written into: another run that would write over it
+    // (a restore or clone onto it) is refused while the set grows there.
+    DiskRange destination;
+    const std::wstring image = KSWideFromField(options_.ImagePath, KS_BACKUP_PATH_CHARS);
+    const std::wstring folder = options_.StorageType == KS_STORAGE_DISC ? tempFolder_ : FolderOfFile(image);
+    if (!folder.empty() && FileDiskRange(folder, destination))
+        reads.push_back(destination);
     if (holds_.Hold({}, reads) != DiskHoldResult::kInUse)
         return 0; // a disk that does not open fails in its reader
     DebugPrint("A disk of the backup is in use by another run.");
@@ -199,10 +207,11 @@ unsigned long IBackup::BackupItem(size_t index)
 unsigned long IBackup::EndImage(unsigned long runResult)
 {
     unsigned long rc = runResult;
-    if (KSFailed(runResult)) {
-        std::lock_guard<std::mutex> hold(writeLock_);
-        image_->EndBackup(0);
-    } else {
+    // A failed or cancelled run never ends its file with a tail: a tail would close a
+    // version that holds only part of the volumes, and a file whose delete fails (or
+    // is lost to a power cut) would then pass for a finished backup. Closing the
+    // container below leaves the file unfinished.
+    if (KSSucceeded(runResult)) {
         for (;;) {
             unsigned long end;
             {
@@ -235,16 +244,32 @@ unsigned long IBackup::EndImage(unsigned long runResult)
     if (KSFailed(rc) && keepStaged_) {
         DebugPrint("Burn failed; the staged image files are kept.");
     } else if (KSFailed(rc)) {
-        std::lock_guard<std::mutex> hold(writeLock_);
-        for (const std::wstring& file : written_) {
-            DebugPrint("Delete image file \"%s\".", NarrowText(file).c_str());
-            DeleteFileW(file.c_str());
-        }
-        // The deletions outlive a power cut only once the folder is on the disk.
-        if (!written_.empty())
-            KSFlushFolderOf(written_.front().c_str());
-        written_.clear();
+        rc = DeleteWrittenFiles(rc);
     }
+    return rc;
+}
+
+unsigned long IBackup::DeleteWrittenFiles(unsigned long runResult)
+{
+    unsigned long rc = runResult;
+    std::lock_guard<std::mutex> hold(writeLock_);
+    for (const std::wstring& file : written_) {
+        DebugPrint("Delete image file \"%s\".", NarrowText(file).c_str());
+        if (DeleteFileW(file.c_str()))
+            continue;
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            continue;
+        // The unfinished file stays where the user may take it for a backup: the
+        // run's result says so, in place of why the run stopped (logged here).
+        DebugPrint("The image file \"%s\" of the run that stopped with 0x%08lX could not be deleted (error %lu).",
+                   NarrowText(file).c_str(), runResult, static_cast<unsigned long>(error));
+        rc = KS_TRACE(KS_RESULT(KS_MODULE_BACKUP, kFileNotDeleted));
+    }
+    // The deletions outlive a power cut only once the folder is on the disk.
+    if (!written_.empty())
+        KSFlushFolderOf(written_.front().c_str());
+    written_.clear();
     return rc;
 }
 

@@ -8,6 +8,7 @@
 
 #include "BackupKinds.h"
 #include "BackupTrace.h"
+#include "FileDiskPlace.h"
 #include "ICensa.h"
 #include "IKSDevIO.h"
 #include "IKSQuelm.h"
@@ -136,11 +137,38 @@ unsigned long CVolumeItem::InitVolume(_KS_VOLUME_ITEM item, const wchar_t* tempF
     return Fail(OpenSnapshot());
 }
 
+bool CVolumeItem::FolderOnVolume(const std::wstring& folder) const
+{
+    if (folder.empty())
+        return false;
+    const FileDiskPlace place = FindFileDiskPlace(folder);
+    if (!place.onDisk || place.disk != diskNumber_)
+        return false;
+    if (place.sectors == 0)
+        return true; // a file system over the whole disk holds every partition's sectors
+    const uint64_t first = partition_.StartSector;
+    const uint64_t end = first + partition_.SectorCount;
+    return place.start < end && first < place.start + place.sectors;
+}
+
+unsigned long CVolumeItem::RefuseImageOnVolume() const
+{
+    if (!imageOnVolume_ || (sectorBySector_ == 0 && snapshot_ != nullptr))
+        return 0;
+    DebugPrint("The image is written into the volume it copies.");
+    return KS_TRACE(KS_RESULT(KS_MODULE_BACKUP, kLiveVolumeHoldsImage));
+}
+
 unsigned long CVolumeItem::OpenSnapshot()
 {
+    const size_t cut = imagePath_.find_last_of(L"\\/");
+    const std::wstring imageFolder = cut == std::wstring::npos ? imagePath_ : imagePath_.substr(0, cut);
+    // Found by where its folder lies (a volume of Linux has no letter), or below by
+    // the drive letter both share.
+    imageOnVolume_ = FolderOnVolume(imageFolder);
     const char letter = partition_.DriveLetter;
     if (!std::isalpha(static_cast<unsigned char>(letter)) || partition_.FileSystemType == 7)
-        return 0;
+        return RefuseImageOnVolume();
     void* object = nullptr;
     unsigned long rc = services_.createQuelm(KS_QUELM_VERSION, KS_QUELM_KIND, &object);
     if (KSFailed(rc))
@@ -153,11 +181,12 @@ unsigned long CVolumeItem::OpenSnapshot()
         if (GetTempPathW(MAX_PATH, temp) != 0)
             tempLetter_ = temp[0];
     }
-    const size_t cut = imagePath_.find_last_of(L"\\/");
-    imageLetter_ = LetterOfFolder(cut == std::wstring::npos ? imagePath_ : imagePath_.substr(0, cut));
+    imageLetter_ = LetterOfFolder(imageFolder);
     const wchar_t mine = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(letter)));
-    const bool holdsOurFiles = mine == static_cast<wchar_t>(std::towupper(static_cast<wint_t>(tempLetter_))) ||
-                               mine == static_cast<wchar_t>(std::towupper(static_cast<wint_t>(imageLetter_)));
+    if (mine == static_cast<wchar_t>(std::towupper(static_cast<wint_t>(imageLetter_))))
+        imageOnVolume_ = true;
+    const bool holdsOurFiles = imageOnVolume_ ||
+                               mine == static_cast<wchar_t>(std::towupper(static_cast<wint_t>(tempLetter_)));
     if (sectorBySector_ != 0 && holdsOurFiles)
         return KS_TRACE(KS_RESULT(KS_MODULE_BACKUP, kLiveVolumeHoldsImage));
     const wchar_t name[3] = {static_cast<wchar_t>(letter), L':', 0};
@@ -167,7 +196,7 @@ unsigned long CVolumeItem::OpenSnapshot()
         snapshot_->Release();
         snapshot_ = nullptr;
     }
-    return 0;
+    return RefuseImageOnVolume();
 }
 
 unsigned long CVolumeItem::ReadSectors(unsigned long long firstSector, unsigned long count, void* buffer)

@@ -101,10 +101,16 @@ private:
     uint64_t VolumeTotalSectors() const;
     uint64_t CountBitmapSectors();
     wchar_t LetterOfFolder(const std::wstring& folder) const;
+    // Whether the folder lies on this volume: on its disk, inside its sectors.
+    bool FolderOnVolume(const std::wstring& folder) const;
+    // Kind 0x258 when the set is written into the volume read and the volume would be
+    // read as it changes: sector by sector, or without a snapshot.
+    unsigned long RefuseImageOnVolume() const;
 
     const KSVolumeServices services_;
     wchar_t tempLetter_ = 0;
     wchar_t imageLetter_ = 0;
+    bool imageOnVolume_ = false; // the set is written into this volume
     unsigned long checkDiskError_ = 0;
     unsigned long sectorBySector_ = 0;
     std::atomic<unsigned long> stop_{0};

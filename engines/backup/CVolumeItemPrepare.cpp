@@ -198,7 +198,7 @@ unsigned long CVolumeItem::PrepareVolume(unsigned long force)
         volume_.Flags |= KS_VOLFLAG_ALL_SECTORS;
         sectorBySector_ = 1;
     }
-    if (holdsTemp && sectorBySector_ != 0)
+    if ((holdsTemp || imageOnVolume_) && sectorBySector_ != 0)
         return Fail(KS_TRACE(KS_RESULT(KS_MODULE_BACKUP, kLiveVolumeHoldsImage)));
     if (snapshot_ != nullptr && KSFailed(rc = PrepareSnapshotBitmap()))
         return Fail(rc);

@@ -64,13 +64,15 @@ private:
     unsigned long BackupThread();
     unsigned long CreateReaders();
     // Holds, shared, every range the readers read (their partitions and the boot
-    // tracks in front of them) until the run ends; kind 0x25C when another run
-    // writes one of them.
+    // tracks in front of them) and the partition the set is written into, until the
+    // run ends; kind 0x25C when another run writes one of them.
     unsigned long HoldSources();
     unsigned long OpenImage();
     unsigned long BeginFirstFile();
     unsigned long BackupItem(size_t index);
     unsigned long EndImage(unsigned long runResult);
+    // Deletes the files of a run that did not succeed; kind 0x10D when one stays.
+    unsigned long DeleteWrittenFiles(unsigned long runResult);
     void DestroyReaders();
     void StopWorker();
     bool Running() const;

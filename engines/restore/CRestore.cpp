@@ -115,10 +115,11 @@ unsigned long CRestore::AddRestore(_KS_VOLUME* source, _KS_RESTORE_TARGET* targe
         return KS_RESULT(KS_MODULE_RESTORE, kBusy);
     // Refused now rather than in the run, where the caller may have changed the disk.
     unsigned long refused = CRestoreQueueCheck(*this).CheckRestore(*source, *target, option);
-    // Held from now on: another run that would write or read the same range is
-    // refused, and so is this item while another run holds it.
+    // Held from now on: another run that would write or read the same range (the
+    // target, or the partition the set lies on) is refused, and so is this item
+    // while another run holds it.
     if (refused == 0)
-        refused = HoldRestoreItem(services_.disks, holds_, *target);
+        refused = HoldRestoreItem(services_.disks, holds_, *target, imagePath_);
     if (refused != 0)
         return refused;
     cloneFlag_ = 0;

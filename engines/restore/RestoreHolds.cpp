@@ -33,11 +33,21 @@ unsigned long Answer(DiskHoldResult held, unsigned disk)
 
 } // namespace
 
-unsigned long HoldRestoreItem(IRestoreDisks* disks, CDiskRangeHold& holds, const _KS_RESTORE_TARGET& target)
+unsigned long HoldRestoreItem(IRestoreDisks* disks, CDiskRangeHold& holds, const _KS_RESTORE_TARGET& target,
+                              const wchar_t* setPath)
 {
     if (disks == nullptr)
         return 0;
-    return Answer(disks->Hold(holds, {WrittenRange(target)}, {}), target.DiskNumber);
+    // The set's partition, while the run reads it, is written by no other run. A
+    // target over it in this same item is no conflict of holds (the object writes
+    // the range already): the run itself refuses it, saying the image lies there.
+    std::vector<DiskRange> reads;
+    if (setPath != nullptr && setPath[0] != L'\0') {
+        const RestoreFilePlace place = disks->PlaceOfFile(setPath);
+        if (place.onDisk && place.sectors != 0)
+            reads.push_back(DiskRange{place.disk, place.start, place.sectors});
+    }
+    return Answer(disks->Hold(holds, {WrittenRange(target)}, reads), target.DiskNumber);
 }
 
 unsigned long HoldCloneItem(IRestoreDisks* disks, CDiskRangeHold& holds, const _KS_RESTORE_TARGET& source,

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "COrdwell.h"
+#include "IKSCofran.h"
+#include "CommandOutput.h"
 #include "KSResult.h"
 #include "RecordingEngines.h"
 
@@ -113,6 +116,81 @@ TEST(OrdwellImageSetDeletion, APlainFileIsDeletedAlone)
     EXPECT_EQ(0x01F87009u, RunRecord(executor, record));
     std::remove(other.c_str());
     rmdir(folder);
+}
+
+// Writes a set of two versions, "VER.RVD" and "VER1.RVD", into folder (ending with
+// "/") through the container: one small NTFS-like volume each.
+void WriteTwoVersions(const std::string& folder)
+{
+    void* object = nullptr;
+    ASSERT_EQ(0u, KSCreateObjectImg(0x10000, 1, &object));
+    std::unique_ptr<IKSCofran, void (*)(IKSCofran*)> image(static_cast<IKSCofran*>(object),
+                                                           [](IKSCofran* c) { c->Release(); });
+    const std::string firstName = folder + "VER.RVD";
+    std::wstring path(firstName.begin(), firstName.end());
+    ASSERT_EQ(0u, image->OpenCofran(path.c_str(), KS_OPEN_BACKUP, nullptr, 0));
+    for (uint32_t version = 0; version < 2; ++version) {
+        if (version == 1) {
+            wchar_t next[300];
+            ASSERT_EQ(0u, image->GetAvailableCofranName(next, 300));
+            path = next;
+        }
+        ASSERT_EQ(0u, image->BeginBackup(path.c_str(), 0, nullptr, nullptr, 6, 0));
+        _KS_VOLUME volume{};
+        volume.Magic = KS_VOLUME_MAGIC;
+        volume.Size = KS_VOLUME_SIZE;
+        volume.SectorsPerCluster = 8;
+        volume.FileSystem = KS_FS_NTFS;
+        volume.BytesPerSector = 512;
+        volume.TotalSectors = 1u << 16;
+        volume.UsedSectors = 128;
+        volume.BitmapSize = (1u << 13) / 8;
+        std::vector<unsigned char> data(16 * 4096);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<unsigned char>(i / 512 + version);
+        ASSERT_EQ(0u, image->WriteVolumeInfo(&volume, KS_VOLUME_SIZE));
+        ASSERT_EQ(0u, image->WriteData(0, data.data(), 16, 0));
+        ASSERT_EQ(0u, image->EndBackup(0));
+    }
+}
+
+// A set of two versions (VER.RVD, VER1.RVD) with byte copies of its files under
+// another stem beside them (copy.rvd, COPY1.RVD): the copies carry the same GUID but
+// are a set of their own. Deleting either set takes its own two files and leaves the
+// other's bytes as they were.
+TEST(OrdwellImageSetDeletion, DeletingACopyBesideItsOriginalLeavesTheOriginal)
+{
+    const struct {
+        const char* named;
+        std::vector<std::string> gone, kept;
+    } cases[] = {
+        {"copy.rvd", {"copy.rvd", "COPY1.RVD"}, {"VER.RVD", "VER1.RVD"}},
+        {"VER.RVD", {"VER.RVD", "VER1.RVD"}, {"copy.rvd", "COPY1.RVD"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        char made[] = "/tmp/ordwell-delete-copy-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(made));
+        const std::string folder = std::string(made) + "/";
+        WriteTwoVersions(folder);
+        if (HasFatalFailure())
+            return;
+        const std::string at = "cd '" + folder + "' && ";
+        ASSERT_EQ("", CommandOutput(at + "cp VER.RVD copy.rvd && cp VER1.RVD COPY1.RVD"));
+        const std::string kept = CommandOutput(at + "sha256sum " + c.kept[0] + " " + c.kept[1]);
+
+        COrdwell executor{OrdwellEngines(), OrdwellModules()};
+        const std::string namedPath = folder + c.named;
+        std::wstring named(namedPath.begin(), namedPath.end());
+        KS_CMD_POINTER_REQUEST record{};
+        KSCmdFillHeader(record, TASQUE_CMD_DELETE_IMAGE_SET);
+        record.Pointer = &named[0];
+        EXPECT_EQ(0u, RunRecord(executor, record));
+        for (const std::string& file : c.gone)
+            EXPECT_NE(0, access((folder + file).c_str(), F_OK)) << file << " stays";
+        EXPECT_EQ(kept, CommandOutput(at + "sha256sum " + c.kept[0] + " " + c.kept[1])) << "the other set";
+        CommandOutput("rm -rf '" + folder + "'");
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Runs over the fixture disk that exercise the set's options and the run's ends:
-// split files, a password, a second version, filters, cancelling and a full disk.
+// split files, a password, a second version, filters, cancelling, a full disk, and a
+// set written into the volume it copies.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +16,10 @@
 
 #include "BackupDisk.h"
 #include "BackupRunner.h"
+#include "CDiskMap.h"
+#include "CommandOutput.h"
 #include "KSResult.h"
+#include "LoopDevice.h"
 #include "KSWin32ScopedPosixCalls.h"
 #include "SetChecks.h"
 
@@ -334,4 +338,53 @@ TEST(BackupRun, ACancelledAppendLeavesTheEarlierVersionIntact)
     _KS_VOLUME volume;
     ASSERT_EQ(0u, set.random->GetVolumes(&volume, 1));
     CheckVolume(set.random.get(), {set.sequential.get()}, volume, disk.fat16, KS_FS_FAT16, 0x06, true);
+}
+
+// A partition of a copy of the fixture disk, mounted through a loop device from its
+// offset (as the recovery scripts mount partitions), is backed up into a folder on
+// itself: by file system and sector by sector alike the run is refused (kind 0x258)
+// with no file left, since the volume would be read while the set grows in it and no
+// snapshot holds it still. Another partition backs up into the same folder.
+TEST(BackupRun, AVolumeIsNeverBackedUpIntoAFileOnItself)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = MakeWorkFolder("onto-itself");
+    const std::string copy = folder + "/disk.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk.Path() + "' '" + copy + "'").c_str()));
+    setenv(CDiskMap::kImagesVariable, copy.c_str(), 1);
+    // NTFS through ntfs-3g where FUSE is usable; else the FAT32 partition through the kernel.
+    const struct {
+        const FixturePartition* partition;
+        const char* options;
+    } mounts[] = {{&disk.ntfs, "-t ntfs-3g"}, {&disk.fat32, "-t vfat"}};
+    for (const auto& m : mounts) {
+        const FixturePartition& p = *m.partition;
+        LoopDevice loop(copy, p.start * 512, p.sectors * 512);
+        if (loop.Device().empty())
+            GTEST_SKIP() << "no loop device can be made here";
+        MountedDevice mounted(loop.Device(), folder + "/volume", m.options);
+        if (!mounted.Mounted())
+            continue;
+        SCOPED_TRACE(m.options);
+        const std::string sets = folder + "/volume/sets";
+        ASSERT_EQ("", CommandOutput("mkdir -p '" + sets + "' 2>&1"));
+        for (const uint32_t sectorBySector : {0u, 1u}) {
+            SCOPED_TRACE(sectorBySector != 0 ? "sector by sector" : "by file system");
+            BackupRequest request;
+            request.imagePath = Wide(sets + "/self.rvd");
+            request.partitions = {p.index};
+            request.level = 6;
+            request.sectorBySector = sectorBySector;
+            const BackupOutcome outcome = RunBackup(request);
+            ExpectFinished(outcome, 0x258);
+            EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_BACKUP), KSResultModule(outcome.last.Result));
+            EXPECT_TRUE(FilesIn(sets).empty());
+        }
+        BackupRequest other;
+        other.imagePath = Wide(sets + "/other.rvd");
+        other.partitions = {disk.fat16.index};
+        ExpectFinished(RunBackup(other), 0);
+        return;
+    }
+    GTEST_SKIP() << "neither partition can be mounted here";
 }

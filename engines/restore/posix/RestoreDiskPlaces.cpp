@@ -2,8 +2,7 @@
 // the disk map's sizes, and the file's device found through /sys and the mount table.
 #include "CDiskMap.h"
 #include "CDiskMapRestoreDisks.h"
-#include "DiskFilePlace.h"
-#include "KSPlatformControl.h"
+#include "FileDiskPlace.h"
 
 uint64_t CDiskMapRestoreDisks::DiskSectors(unsigned disk)
 {
@@ -15,8 +14,8 @@ uint64_t CDiskMapRestoreDisks::DiskSectors(unsigned disk)
 
 RestoreFilePlace CDiskMapRestoreDisks::PlaceOfFile(const std::wstring& path)
 {
-    // Disks of the machine and disk-image files alike (DiskFilePlace.h).
-    const DiskFilePlace found = FindDiskFilePlace(KSPlatformHostPath(path.c_str()));
+    // Disks of the machine and disk-image files alike (FileDiskPlace.h).
+    const FileDiskPlace found = FindFileDiskPlace(path);
     RestoreFilePlace place;
     place.onDisk = found.onDisk;
     place.disk = found.disk;

@@ -6,7 +6,8 @@
 // path, write their file in the unfinished one's place. A backup stopped alive in the
 // middle of its file holds the set: a second backup to it is refused as in use, and
 // the checker says the newer file is being written. Restored volumes are judged by
-// fsck.fat and mtools.
+// fsck.fat and mtools. A cancelled backup whose file cannot be deleted leaves no
+// version that looks finished.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -303,6 +304,62 @@ TEST_F(CrashedAppend, ANewBackupToThePathOfAKilledFirstBackupReplacesItsFile)
     EXPECT_EQ(0u, result) << std::hex << result;
     EXPECT_EQ(0u, CheckNewestVersion(Wide(path)).result);
     CrashExpectRestoredAs(path, *folder_ + "/version1.vol");
+}
+
+// The folder's entries cannot be removed (append-only) while it lives.
+class UndeletableFolder {
+public:
+    explicit UndeletableFolder(const std::string& folder) : folder_(folder)
+    {
+        int status = 0;
+        CommandOutput("chattr +a '" + folder_ + "' 2>&1", &status);
+        held_ = status == 0;
+    }
+    ~UndeletableFolder()
+    {
+        if (held_)
+            CommandOutput("chattr -a '" + folder_ + "' 2>&1");
+    }
+    bool Held() const { return held_; }
+
+private:
+    std::string folder_;
+    bool held_ = false;
+};
+
+// Cancelled two thirds into its only file, a backup into a folder where that file
+// cannot be deleted says so in its result; the file it leaves closes no version: the
+// restore engine lists none and the checker finds no finished version in it.
+TEST(CancelledBackup, AFileThatCannotBeDeletedLeavesNoVersionThatLooksFinished)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = MakeWorkFolder("cancelled-kept") + "/set";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
+    UndeletableFolder kept(folder);
+    if (!kept.Held())
+        GTEST_SKIP() << "the folder cannot be made append-only here";
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/CX.RVD");
+    request.partitions = {disk.fat32.index};
+    request.sectorBySector = 1; // 34 MiB, written in 8 MiB pieces
+    request.level = 0;
+    request.cancelWhen = [](const _KS_PROGRESS_INFO& p) {
+        return p.State == KS_BACKUP_STATE_BITMAP && p.TotalBytes != 0 && p.DoneBytes * 3 >= p.TotalBytes * 2;
+    };
+    const BackupOutcome outcome = RunBackup(request);
+    EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_BACKUP), KSResultModule(outcome.last.Result))
+        << std::hex << outcome.last.Result;
+    EXPECT_EQ(0x10Du, KSResultKind(outcome.last.Result)) << "the file stays: " << std::hex << outcome.last.Result;
+    ASSERT_EQ(std::vector<std::string>{"CX.RVD"}, FilesIn(folder));
+    const std::string left = folder + "/CX.RVD";
+    EXPECT_GT(CrashFileSize(left), 8 << 20) << "the run had written part of the volume";
+
+    unsigned long result = 0;
+    EXPECT_EQ(0u, CrashListedVersions(left, &result));
+    EXPECT_NE(0u, result) << "no version to restore";
+    const NewestVersionCheck checked = CheckNewestVersion(Wide(left));
+    EXPECT_EQ(0u, checked.versions);
+    EXPECT_NE(0u, checked.result);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // a restore holds its partition from its queueing call to the end of its run, a
 // backup holds what it reads, and the run that comes second is refused with kind
 // 0x25C before it writes a byte, in this process or in another (RestoreTool), while
-// other partitions of the same disk stay free. A target that cannot be written is
-// refused when it is queued with kind 0x257. Judged by fsck.fat, mtools and sha256.
+// other partitions of the same disk stay free. A target that cannot be written (a
+// file, or a block device set read-only) is refused when it is queued with kind
+// 0x257. Judged by fsck.fat, mtools and sha256.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,7 +21,9 @@
 #include "BackupRunner.h"
 #include "CDiskMap.h"
 #include "CommandOutput.h"
+#include "FakeLoopRoot.h"
 #include "KSResult.h"
+#include "LoopDevice.h"
 #include "RestoreFixture.h"
 #include "RestoreToolProcess.h"
 
@@ -214,6 +217,48 @@ bool HeldByAnother(const std::string& file, uint64_t first, uint64_t count)
     return held;
 }
 
+// The backup program (BackupTool) run with args, and stopped (SIGSTOP) once it is seen
+// holding sectors [first, first + count) of file, so that another run meets it there.
+struct HoldingBackup {
+    pid_t pid = -1;
+    bool met = false; // seen holding them; false when it ended first
+};
+
+HoldingBackup StartBackupToolUntilItHolds(std::vector<std::string> args, const std::string& file, uint64_t first,
+                                          uint64_t count)
+{
+    HoldingBackup run;
+    run.pid = fork();
+    if (run.pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    for (int status = 0; run.pid > 0 && !run.met && waitpid(run.pid, &status, WNOHANG) == 0;) {
+        if (HeldByAnother(file, first, count)) {
+            kill(run.pid, SIGSTOP);
+            run.met = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return run;
+}
+
+// Lets the stopped backup go on: whether it ended whole.
+bool BackupToolEndsWhole(const HoldingBackup& run)
+{
+    kill(run.pid, SIGCONT);
+    int status = 0;
+    return waitpid(run.pid, &status, 0) == run.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The backup program (BackupTool) is stopped while it holds the disk, so that the
 // restore meets it there; then it goes on and ends whole.
 TEST(RestoreDiskHold, ARestoreOntoAPartitionABackupReadsIsRefused)
@@ -229,41 +274,71 @@ TEST(RestoreDiskHold, ARestoreOntoAPartitionABackupReadsIsRefused)
     // Every partition, the one the restore asks for last: the run lasts long enough to be met.
     for (uint32_t index : {disk.ntfs.index, disk.fat32.index, disk.fat12.index, disk.fat16.index})
         args.push_back("0:" + std::to_string(index));
-    const pid_t backup = fork();
-    ASSERT_NE(-1, backup);
-    if (backup == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    bool met = false;
-    for (int status = 0; !met && waitpid(backup, &status, WNOHANG) == 0;) {
-        if (HeldByAnother(source, disk.fat16.start, disk.fat16.sectors)) {
-            kill(backup, SIGSTOP);
-            met = true;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    if (met) {
+    const HoldingBackup backup = StartBackupToolUntilItHolds(args, source, disk.fat16.start, disk.fat16.sectors);
+    ASSERT_NE(-1, backup.pid);
+    if (backup.met) {
         RestoreEngine engine = MakeEngine();
         EXPECT_TRUE(RefusedInUse(Queue(engine.get(), sets.fat16, disk.fat16, 0), KS_MODULE_RESTORE));
-        kill(backup, SIGCONT);
-        int status = 0;
-        ASSERT_EQ(backup, waitpid(backup, &status, 0));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the backup ends whole";
+        EXPECT_TRUE(BackupToolEndsWhole(backup)) << "the backup ends whole";
         EXPECT_FALSE(FilesIn(folder).empty());
     }
     // The hold lasts from before the first partition is read to the end of the last:
     // seconds, against a probe every millisecond.
-    EXPECT_TRUE(met) << "the backup program was never seen holding the partition it reads";
+    EXPECT_TRUE(backup.met) << "the backup program was never seen holding the partition it reads";
     EXPECT_EQ(untouched, Sha256Of(source)) << "the refused restore wrote nothing";
+}
+
+// While a run reads a set from a partition of a disk the engines see (a restore), or
+// writes a set into one (a backup), another run's restore onto that partition is
+// refused before it writes a byte. The partition is one of a disk-image file as the
+// recovery scripts loop-mount it (FakeLoopRoot): every file of the test's own file
+// system lies on the target's FAT32 partition; the set restored over it is read from
+// another file system (a copy in /dev/shm), so that only the other run's hold stands
+// in its way.
+TEST(RestoreDiskHold, ThePartitionARunReadsASetFromOrWritesItIntoIsNotRestoredOver)
+{
+    const HoldSets& sets = HoldSetsMade();
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = sets.folder + "/set-partition";
+    ASSERT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/backup'").c_str()));
+    char made[] = "/dev/shm/restore-hold-XXXXXX";
+    if (mkdtemp(made) == nullptr)
+        GTEST_SKIP() << "no file system apart from the tests' own";
+    const std::string apart = made;
+    const std::string fat32Folder = Narrow(sets.fat32).substr(0, Narrow(sets.fat32).rfind('/'));
+    ASSERT_EQ(0, std::system(("cp '" + fat32Folder + "'/* '" + apart + "/'").c_str()));
+    const std::wstring fat32Apart = Wide(apart + Narrow(sets.fat32).substr(fat32Folder.size()));
+    const std::string target = MakeTargetDisk(folder);
+    const std::string untouched = Sha256Of(target);
+    FakeLoopRoot root(folder + "/root", sets.folder, target, disk.fat32);
+    {
+        // A restore in another program reads its set from there onto another partition.
+        RestoreToolProcess reader(RVD_RESTORE_TOOL, Narrow(sets.fat16), kTargetDisk, disk.fat16.start,
+                                  disk.fat16.sectors);
+        ASSERT_EQ(0u, reader.Queued());
+        RestoreEngine engine = MakeEngine();
+        EXPECT_TRUE(RefusedInUse(Queue(engine.get(), fat32Apart, disk.fat32), KS_MODULE_RESTORE))
+            << "a restore onto the partition the set is read from";
+        reader.GiveUp();
+        EXPECT_EQ(0u, Queue(engine.get(), fat32Apart, disk.fat32)) << "once the reader has gone";
+    }
+    EXPECT_EQ(untouched, Sha256Of(target)) << "nothing was written";
+
+    // A backup in another program writes its set there.
+    const std::vector<std::string> args = {RVD_BACKUP_TOOL, folder + "/backup/grown.rvd",
+                                           "0:" + std::to_string(disk.ntfs.index),
+                                           "0:" + std::to_string(disk.fat32.index)};
+    const HoldingBackup backup = StartBackupToolUntilItHolds(args, target, disk.fat32.start, disk.fat32.sectors);
+    ASSERT_NE(-1, backup.pid);
+    if (backup.met) {
+        RestoreEngine engine = MakeEngine();
+        EXPECT_TRUE(RefusedInUse(Queue(engine.get(), fat32Apart, disk.fat32), KS_MODULE_RESTORE))
+            << "a restore onto the partition the set is written into";
+        EXPECT_TRUE(BackupToolEndsWhole(backup)) << "the backup ends whole";
+    }
+    EXPECT_TRUE(backup.met) << "the backup program was never seen holding the partition it writes into";
+    EXPECT_EQ(untouched, Sha256Of(target)) << "nothing was written";
+    std::system(("rm -rf '" + apart + "'").c_str());
 }
 
 // As root a file of mode 0444 still opens for writing, so that case runs the restore
@@ -311,6 +386,66 @@ TEST(RestoreDiskHold, ATargetThatCannotBeWrittenIsRefusedWhenQueued)
     RestoreEngine engine = MakeEngine();
     EXPECT_EQ(0u, Queue(engine.get(), Wide(set), fat16));
     std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The machine's disks, as this process and its children see them while it lives: the
+// one disk "sdz" of a made-up /sys/block under RVD_ENV_ROOT, whose /dev node is the
+// given block device. The disk-image list is put aside meanwhile.
+class OneMachineDisk {
+public:
+    OneMachineDisk(const std::string& root, const std::string& device)
+    {
+        const char* images = std::getenv(CDiskMap::kImagesVariable);
+        hadImages_ = images != nullptr;
+        if (hadImages_)
+            images_ = images;
+        const std::string sectors = CommandOutput("blockdev --getsz '" + device + "'");
+        EXPECT_EQ("", CommandOutput("rm -rf '" + root + "' && mkdir -p '" + root + "/sys/block/sdz/device' '" + root +
+                                    "/dev' && ln -s '" + device + "' '" + root + "/dev/sdz' && printf '%s' '" +
+                                    sectors.substr(0, sectors.find('\n')) + "' > '" + root + "/sys/block/sdz/size'"));
+        unsetenv(CDiskMap::kImagesVariable);
+        setenv(CDiskMap::kRootVariable, root.c_str(), 1);
+    }
+    ~OneMachineDisk()
+    {
+        unsetenv(CDiskMap::kRootVariable);
+        if (hadImages_)
+            setenv(CDiskMap::kImagesVariable, images_.c_str(), 1);
+    }
+
+private:
+    OneMachineDisk(const OneMachineDisk&) = delete;
+    OneMachineDisk& operator=(const OneMachineDisk&) = delete;
+    bool hadImages_ = false;
+    std::string images_;
+};
+
+// A block device set read-only still opens for writing on Linux, and only its writes
+// fail: the queueing call asks the device, and refuses the restore before a byte is
+// written. Set writable again, the same restore is taken.
+TEST(RestoreDiskHold, AReadOnlyBlockDeviceIsRefusedWhenQueued)
+{
+    const HoldSets& sets = HoldSetsMade();
+    const FixturePartition& fat16 = BackupDisk::Get().fat16;
+    const std::string folder = sets.folder + "/read-only-device";
+    ASSERT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
+    const std::string target = MakeTargetDisk(folder);
+    LoopDevice loop(target);
+    if (loop.Device().empty())
+        GTEST_SKIP() << "no loop device can be made here";
+    ASSERT_EQ("", CommandOutput("blockdev --setro '" + loop.Device() + "' 2>&1"));
+    const std::string before = Sha256Of(target);
+    {
+        OneMachineDisk disk(folder + "/root", loop.Device());
+        RestoreEngine engine = MakeEngine();
+        const unsigned long refused = Queue(engine.get(), sets.fat16, fat16, 0);
+        EXPECT_EQ(kWriteProtected, KSResultKind(refused)) << std::hex << refused;
+        EXPECT_EQ(KS_MODULE_RESTORE, KSResultModule(refused)) << std::hex << refused;
+        EXPECT_EQ(before, Sha256Of(target)) << "the device is untouched";
+
+        ASSERT_EQ("", CommandOutput("blockdev --setrw '" + loop.Device() + "' 2>&1"));
+        EXPECT_EQ(0u, Queue(engine.get(), sets.fat16, fat16, 0));
+    }
 }
 
 } // namespace

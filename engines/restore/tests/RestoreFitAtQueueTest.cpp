@@ -10,6 +10,7 @@
 // target (1).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -116,18 +117,28 @@ uint64_t ResizerSmallest(const FloorDisks& d, const FixturePartition& p)
     return at == std::string::npos ? 0 : std::stoull(out.substr(at + key.size())) / 512;
 }
 
+// What stands in the NTFS tools' place while they are hidden.
+enum class NtfsStandIns {
+    kNone,    // no tools at all
+    kFailing, // tools that end with a failure
+    kSilent,  // tools that never answer (they sleep far past the resizer's bound)
+};
+
 // Hides the NTFS tools from the resizer and the copier for as long as it lives:
-// their search path becomes a folder without them, or with stand-ins that fail.
+// their search path becomes a folder without them, or with stand-ins.
 class HiddenNtfsTools {
 public:
-    explicit HiddenNtfsTools(const std::string& folder, bool failingStandIns)
+    explicit HiddenNtfsTools(const std::string& folder, NtfsStandIns standIns)
     {
         EXPECT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
+        const char* body = standIns == NtfsStandIns::kFailing ? "exit 1" : "sleep 60";
         for (const char* tool : {"ntfsresize", "ntfsfix"}) {
-            if (!failingStandIns)
+            if (standIns == NtfsStandIns::kNone)
                 continue;
             const std::string file = folder + "/" + tool;
-            EXPECT_EQ(0, std::system(("printf '#!/bin/sh\\nexit 1\\n' > '" + file + "' && chmod +x '" + file + "'").c_str()));
+            EXPECT_EQ(0, std::system(("printf '#!/bin/sh\\n%s\\n' '" + std::string(body) + "' > '" + file +
+                                      "' && chmod +x '" + file + "'")
+                                         .c_str()));
         }
         setenv("RVD_NTFS_TOOL_FOLDERS", folder.c_str(), 1);
     }
@@ -196,7 +207,7 @@ TEST(RestoreFitAtQueue, AnNtfsResizerOrCopierThatCannotRunIsRefusedWhenQueuedWit
         {"onto a partition of its size: no tool", volume.TotalSectors, 0},
     };
     for (const bool standIns : {false, true}) {
-        HiddenNtfsTools hidden(d.folder + "/no-tools", standIns);
+        HiddenNtfsTools hidden(d.folder + "/no-tools", standIns ? NtfsStandIns::kFailing : NtfsStandIns::kNone);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (standIns ? ", tools that fail" : ", no tools"));
             _KS_VOLUME v = volume;
@@ -213,6 +224,32 @@ TEST(RestoreFitAtQueue, AnNtfsResizerOrCopierThatCannotRunIsRefusedWhenQueuedWit
     }
 }
 
+// A resizer that never answers its "--version" does not hang the queueing call (a
+// user interface makes it from its window's thread): within a few seconds the item is
+// refused as if the tool were missing, and the tool's processes are gone.
+TEST(RestoreFitAtQueue, AResizerThatDoesNotAnswerIsRefusedWithinItsBoundWhenQueued)
+{
+    const FloorDisks& d = Disks();
+    ASSERT_FALSE(d.sets.empty());
+    RestoreEngine engine = NewEngine();
+    const _KS_VOLUME volume = FirstVolumeOf(engine.get(), d.sets[0]);
+    MakeTarget(d.target, volume.TotalSectors + 8192);
+    const std::string before = TargetHash(d);
+    const std::string folder = d.folder + "/silent-tools";
+    {
+        HiddenNtfsTools hidden(folder, NtfsStandIns::kSilent);
+        _KS_VOLUME v = volume;
+        _KS_RESTORE_TARGET target = TargetSectors(volume.TotalSectors + 8192);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(kCopierMark | STRETTA_TOOL_MISSING, engine->AddRestore(&v, &target, 0));
+        const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+        EXPECT_LT(took.count(), 10) << "the queueing call waited for the silent tool";
+    }
+    // (The pattern does not match the shell that runs pgrep itself.)
+    EXPECT_EQ("", CommandOutput("pgrep -f 'silent-tool[s]/ntfs'")) << "the stand-in was left running";
+    EXPECT_EQ(before, TargetHash(d));
+}
+
 TEST(RestoreFitAtQueue, ASetThatCannotBeOpenedWhenQueuedIsStillCheckedByItsVolumeRecord)
 {
     const FloorDisks& d = Disks();
@@ -226,7 +263,7 @@ TEST(RestoreFitAtQueue, ASetThatCannotBeOpenedWhenQueuedIsStillCheckedByItsVolum
     ASSERT_EQ(0, std::rename(file.c_str(), (file + ".away").c_str()));
     const std::string before = TargetHash(d);
     {
-        HiddenNtfsTools hidden(d.folder + "/no-tools", false);
+        HiddenNtfsTools hidden(d.folder + "/no-tools", NtfsStandIns::kNone);
         _KS_VOLUME v = volume;
         _KS_RESTORE_TARGET target = TargetSectors(smallest + 64);
         EXPECT_EQ(kCopierMark | MIRRANE_TOOL_MISSING, engine->AddRestore(&v, &target, 0)) << "the copier cannot run";
@@ -268,7 +305,7 @@ TEST(RestoreFitAtQueue, ACloneByFileSystemIsCheckedWhenQueued)
         RestoreEngine engine = NewEngine();
         _KS_RESTORE_TARGET target = TargetSectors(smallest - 1);
         EXPECT_EQ(kDoesNotFit, KSResultKind(engine->AddDiskRestore(&source, &target, 0))) << "below the floor";
-        HiddenNtfsTools hidden(d.folder + "/no-tools", false);
+        HiddenNtfsTools hidden(d.folder + "/no-tools", NtfsStandIns::kNone);
         target = TargetSectors(smallest);
         EXPECT_EQ(kCopierMark | MIRRANE_TOOL_MISSING, engine->AddDiskRestore(&source, &target, 0)) << "no copier";
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 extern char** environ;
@@ -74,7 +75,8 @@ void CResizeTool::Take(const char* data, size_t bytes, CCallBackOperate& progres
         output_.erase(0, output_.size() - kKeptOutput);
 }
 
-CResizeTool::Outcome CResizeTool::Run(const std::vector<std::string>& arguments, CCallBackOperate& progress)
+CResizeTool::Outcome CResizeTool::Run(const std::vector<std::string>& arguments, CCallBackOperate& progress,
+                                      int limitMs)
 {
     if (arguments.empty() || arguments[0].empty())
         return kMissing;
@@ -86,24 +88,38 @@ CResizeTool::Outcome CResizeTool::Run(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    // The child leads a process group of its own, so that a kill reaches what it
+    // started too (a script's commands), which would otherwise keep running.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<char*> argv;
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (spawned != 0) {
         close(pipeFds[0]);
         return kMissing;
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     bool cancelled = false;
+    bool timedOut = false;
     char buffer[512];
     for (;;) {
         if (progress.Cancelled()) {
             cancelled = true;
-            kill(child, SIGKILL);
+            kill(-child, SIGKILL);
+            break;
+        }
+        if (limitMs > 0 && std::chrono::steady_clock::now() >= deadline) {
+            timedOut = true;
+            kill(-child, SIGKILL);
             break;
         }
         pollfd fd{pipeFds[0], POLLIN, 0};
@@ -120,6 +136,8 @@ CResizeTool::Outcome CResizeTool::Run(const std::vector<std::string>& arguments,
     }
     if (cancelled)
         return kCancelled;
+    if (timedOut)
+        return kTimedOut;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kSucceeded : kFailed;
 }
 
@@ -130,5 +148,5 @@ bool CResizeTool::Answers(const std::string& name)
         return false;
     CCallBackOperate quiet(nullptr, nullptr);
     CResizeTool run;
-    return run.Run({file, "--version"}, quiet) == kSucceeded;
+    return run.Run({file, "--version"}, quiet, kAnswerLimitMs) == kSucceeded;
 }

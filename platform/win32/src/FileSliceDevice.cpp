@@ -7,6 +7,9 @@
 #include "Win32Layer.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <winioctl.h>
 
@@ -15,6 +18,21 @@
 #include <cstring>
 
 namespace ks_platform {
+
+namespace {
+
+// A block device set read-only (a loop device after "blockdev --setro", a card with
+// its switch set) still opens for writing; only its writes fail. The device is asked.
+bool BlockDeviceReadOnly(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode))
+        return false;
+    int readOnly = 0;
+    return ::ioctl(fd, BLKROGET, &readOnly) == 0 && readOnly != 0;
+}
+
+} // namespace
 
 std::shared_ptr<KSDevice> FileSliceDevice::Open(const std::string& path, uint64_t offset, uint64_t length,
                                                 bool writeProtected, DWORD access, DWORD& error)
@@ -96,7 +114,7 @@ DWORD FileSliceDevice::Control(DWORD code, const void* /*in*/, DWORD /*inSize*/,
     returned = 0;
     switch (code) {
     case IOCTL_DISK_IS_WRITABLE:
-        return writeProtected_ ? ERROR_WRITE_PROTECT : ERROR_SUCCESS;
+        return writeProtected_ || BlockDeviceReadOnly(fd_) ? ERROR_WRITE_PROTECT : ERROR_SUCCESS;
     case IOCTL_DISK_GET_LENGTH_INFO:
         return AnswerLengthInfo(length_, out, outSize, returned);
     // A volume of this layer takes locks and dismounts at once: nothing else holds it.
