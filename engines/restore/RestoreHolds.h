@@ -1,7 +1,9 @@
 // What a queued restore or clone item holds of its disks until the end of the run
 // (DiskRangeHold.h): the partition it writes, or for a boot record or whole disk the
 // table and boot track; a clone item also the target's table and boot track (the
-// run's first item blanks the boot code) and, shared, the source range it reads.
+// run's first item blanks the boot code) and, shared, the source range it reads. An
+// item whose caller writes the disk's partition table before the run (TableWritten)
+// holds the table's sectors as well: the boot track and the extended boot records.
 #pragma once
 
 #include "DiskRangeHold.h"

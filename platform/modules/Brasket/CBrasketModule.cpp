@@ -8,6 +8,7 @@
 #include "CFatResizer.h"
 #include "CLogWriter.h"
 #include "CPartitionDevice.h"
+#include "FatStagingSpace.h"
 #include "KSVolume.h"
 #include "CScratchVolume.h"
 #include "ScratchProgress.h"
@@ -44,6 +45,23 @@ bool FinishBootSector(CScratchVolume& scratch, uint64_t firstSector, const unsig
 IObject* CBrasketModule::GetInterface(const char* key)
 {
     return key != nullptr && std::strcmp(key, "IBrasketModule") == 0 ? this : nullptr;
+}
+
+unsigned long CBrasketModule::CanCopyFatVolume(const _KS_VOLUME* volume, uint64_t targetSectors,
+                                               uint32_t wantedFileSystem)
+{
+    if (volume == nullptr)
+        return BRASKET_BAD_ARGUMENT;
+    const uint64_t needed =
+        FatStagingBytes(FatVolumeShapeOf(*volume), targetSectors, wantedFileSystem == KS_FS_FAT32);
+    const std::string folder = FatStagingFolder();
+    const uint64_t available = FreeBytesOfFolder(folder);
+    if (available >= needed)
+        return 0;
+    CLogWriter::Log("The FAT copier stages the volume in %s: it needs %llu bytes there, %llu are free.",
+                    folder.c_str(), static_cast<unsigned long long>(needed),
+                    static_cast<unsigned long long>(available));
+    return BRASKET_TEMP_SPACE;
 }
 
 unsigned long CBrasketModule::CopyFatVolume(const KSFatCopyBlock* block, const KSVolumeSource* source)
