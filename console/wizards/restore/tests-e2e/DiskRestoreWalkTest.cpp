@@ -141,10 +141,11 @@ TEST(DiskRestoreWalk, PartitionsTheWrittenTableCreatesHoldNoOldVolumeBeforeTheRu
     CVessmarDiskTables tables;
     for (const TagRSPartitionInfo& e : plan) {
         const uint64_t first = PlannedStart(e), sectors = e.addParam.LastSector - first + 1;
-        CommandOutput("mkfs.fat -F 16 -n OLDVOL --offset=" + std::to_string(first) + " '" + target + "' " +
-                      std::to_string(sectors / 2) + " 2>&1");
+        const std::string made = CommandOutput("mkfs.fat -n OLDVOL --offset=" + std::to_string(first) + " '" +
+                                               target + "' " + std::to_string(sectors / 2) + " 2>&1");
         ASSERT_EQ("vfat\n", CommandOutput("blkid -p -o value -s TYPE -O " + std::to_string(first * 512) + " '" +
-                                          target + "'"));
+                                          target + "'"))
+            << first << "+" << sectors << ": " << made;
     }
     tables.Refresh(); // the device manager reads the disk with its old volumes
 
