@@ -22,7 +22,7 @@ struct _KS_RESTORE_TARGET {
     uint64_t SectorCount;       // +9   0: the whole disk
     uint16_t FileSystem;        // +17  live source: 2 FAT16, 3 FAT32, 4 NTFS; target: 3 asks for a FAT copy
     uint8_t DriveLetter;        // +19  wanted letter of the restored partition; anything else: none
-    uint8_t Reserved20;         // +20
+    uint8_t TableWritten;       // +20  non-zero: the caller writes the disk's partition table before the run
     uint8_t PatchHiddenSectors; // +21  non-zero: a FAT boot sector gets the first sector as hidden sectors
     uint8_t BootFlag;           // +22  the partition holds the restored system
     uint8_t ImageDisk;          // +23  whole-disk restore: the image disk (volume record byte 12)

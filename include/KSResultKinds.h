@@ -28,6 +28,9 @@ inline constexpr KSResultKindInfo g_ksResultKinds[] = {
     {KS_KINDS_COMMON, KS_KIND_CANCELLED, "CANCELLED"},
     {KS_KINDS_COMMON, KS_KIND_WRONG_PASSWORD, "WRONG_PASSWORD"},
 
+    // The device manager module (its codes carry no module number).
+    {KS_KINDS_COMMON, 0x262, "TABLE_CHANGED"},
+
     // Console, burner and drive tool.
     {KS_MODULE_CONSOLE, 0x00C, "NO_OUT_POINTER"},
     {KS_MODULE_CONSOLE, 0x155, "DRIVE_FAILURE"},
@@ -108,6 +111,7 @@ inline constexpr KSResultKindInfo g_ksResultKinds[] = {
     {KS_MODULE_RESTORE, 0x25B, "ROAD_NOT_BUILT"},
     {KS_MODULE_RESTORE, 0x25C, "DISK_IN_USE"},
     {KS_MODULE_RESTORE, 0x261, "LIVE_SOURCE"},
+    {KS_MODULE_RESTORE, 0x263, "FAT_TEMP_SPACE"},
     {KS_MODULE_RESTORE, 0x601, "VERSION_MISSING"},
     {KS_MODULE_RESTORE, 0x604, "IMAGE_FILE_MISSING"},
     {KS_MODULE_RESTORE, 0x607, "USER_REFUSED"},

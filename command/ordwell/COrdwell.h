@@ -99,6 +99,11 @@ private:
 
     // The disk's partition manager, by its position in the device manager's list.
     IPartitionManager* FindDisk(uint8_t disk, IManagerItem** item = nullptr);
+    // A disk whose table an edit has changed in the device manager's memory: its
+    // caller writes the table before the next run, whose items on that disk are then
+    // marked so that the engine holds the table's sectors (COrdwellTableEdits.cpp).
+    void NoteTableEdit(IManagerItem* disk);
+    void MarkTableWritten(void* target) const;
     // Keeps a reference on an item handed to the caller until the executor ends.
     bool Hold(IManagerItem* item);
     // The command behind the modal progress window (COrdwellProgress*.cpp).
@@ -110,6 +115,7 @@ private:
     OrdwellEngines engines_;
     OrdwellModules modules_;
     std::vector<IManagerItem*> heldItems_;
+    std::vector<unsigned> editedDisks_; // the N of "\\.\PhysicalDriveN"
 };
 
 template <class R>

@@ -38,25 +38,37 @@ IPartitionManager* COrdwell::FindDisk(uint8_t disk, IManagerItem** itemOut)
 unsigned long COrdwell::OnAddPartition(_KS_CMD_PACKET* packet, _KS_CMD_PACKET**)
 {
     const auto* r = Request<KS_CMD_ADD_PARTITION_REQUEST>(packet);
-    IPartitionManager* disk = FindDisk(r->Disk);
+    IManagerItem* item = nullptr;
+    IPartitionManager* disk = FindDisk(r->Disk, &item);
     if (disk == nullptr)
         return OrdwellResult::kAddNoDisk;
     const AddPartitionParam param = r->Param;
-    return disk->CreatePartition(&param, 0) != nullptr ? 0 : OrdwellResult::kAddFailed;
+    if (disk->CreatePartition(&param, 0) == nullptr)
+        return OrdwellResult::kAddFailed;
+    NoteTableEdit(item);
+    return 0;
 }
 
 unsigned long COrdwell::OnDeletePartition(_KS_CMD_PACKET* packet, _KS_CMD_PACKET**)
 {
     const auto* r = Request<KS_CMD_DISK_RANGE_REQUEST>(packet);
-    IPartitionManager* disk = FindDisk(r->Disk);
+    IManagerItem* diskItem = nullptr;
+    IPartitionManager* disk = FindDisk(r->Disk, &diskItem);
     if (disk == nullptr)
         return OrdwellResult::kDeleteNoDisk;
-    if (r->First.Get() == ~0ull)
-        return disk->DeleteAllPartitions() != 0 ? OrdwellResult::kDeleteAllFailed : 0;
+    if (r->First.Get() == ~0ull) {
+        if (disk->DeleteAllPartitions() != 0)
+            return OrdwellResult::kDeleteAllFailed;
+        NoteTableEdit(diskItem);
+        return 0;
+    }
     IManagerItem* item = VessmarPartitionWalk::Find(disk, r->First.Get(), r->Second.Get());
     if (item == nullptr)
         return OrdwellResult::kDeleteNotFound;
-    return disk->DeletePartition(item) != 0 ? OrdwellResult::kDeleteFailed : 0;
+    if (disk->DeletePartition(item) != 0)
+        return OrdwellResult::kDeleteFailed;
+    NoteTableEdit(diskItem);
+    return 0;
 }
 
 unsigned long COrdwell::OnFindPartition(_KS_CMD_PACKET* packet, _KS_CMD_PACKET** holder)

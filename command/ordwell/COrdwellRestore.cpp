@@ -35,6 +35,7 @@ unsigned long COrdwell::OnAddRestore(_KS_CMD_PACKET* packet, _KS_CMD_PACKET**)
 {
     ORDWELL_NEEDS(restore);
     const auto* r = Request<KS_CMD_RESTORE_ITEM_REQUEST>(packet);
+    MarkTableWritten(r->Target);
     return engines_.restore->AddRestore(static_cast<_KS_VOLUME*>(r->Source), static_cast<_KS_RESTORE_TARGET*>(r->Target),
                                         r->Option);
 }
@@ -43,6 +44,7 @@ unsigned long COrdwell::OnAddDiskRestore(_KS_CMD_PACKET* packet, _KS_CMD_PACKET*
 {
     ORDWELL_NEEDS(restore);
     const auto* r = Request<KS_CMD_RESTORE_ITEM_REQUEST>(packet);
+    MarkTableWritten(r->Target);
     return engines_.restore->AddDiskRestore(static_cast<_KS_RESTORE_TARGET*>(r->Source),
                                             static_cast<_KS_RESTORE_TARGET*>(r->Target), r->Option);
 }
@@ -50,6 +52,8 @@ unsigned long COrdwell::OnAddDiskRestore(_KS_CMD_PACKET* packet, _KS_CMD_PACKET*
 unsigned long COrdwell::OnRestoreExecute(_KS_CMD_PACKET*, _KS_CMD_PACKET**)
 {
     ORDWELL_NEEDS(restore);
+    // The tables edited for this run are written by now: later edits are noted anew.
+    editedDisks_.clear();
     return engines_.restore->Execute();
 }
 

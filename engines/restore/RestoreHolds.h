@@ -2,7 +2,9 @@
 // (DiskRangeHold.h): the partition it writes, or for a boot record or whole disk the
 // table and boot track, and, shared, the partition the set it reads lies on; a clone
 // item also the target's table and boot track (the run's first item blanks the boot
-// code) and, shared, the source range it reads.
+// code) and, shared, the source range it reads. An item whose caller writes the
+// disk's partition table before the run (TableWritten) holds the table's sectors as
+// well: the boot track and the extended boot records.
 #pragma once
 
 #include "DiskRangeHold.h"

@@ -18,6 +18,7 @@ constexpr unsigned long kWriteProtected = 0x257; // the same kind, found at queu
 constexpr unsigned long kTargetHoldsImage = 0x25A;
 constexpr unsigned long kNotBuilt = 0x25B;       // a road this build does not take
 constexpr unsigned long kDiskInUse = 0x25C;      // another run holds the range
+constexpr unsigned long kTempSpace = 0x263;      // the FAT copier's temporary folder is too small
 constexpr unsigned long kVersionMissing = 0x601;
 constexpr unsigned long kFileMissing = 0x604;
 constexpr unsigned long kUserRefused = 0x607;

@@ -5,6 +5,7 @@
 #include "CVolumeRestorer.h"
 #include "FatLayout.h"
 #include "FatVolumeFit.h"
+#include "IBrasketModule.h"
 #include "KSResult.h"
 #include "LiveCloneSource.h"
 #include "NtfsVolumeFit.h"
@@ -62,11 +63,23 @@ unsigned long CRestoreQueueCheck::CheckFatFits(const _KS_VOLUME& source, const _
                                                uint32_t option)
 {
     if (FatRestoreFits(source, target, option))
-        return 0;
+        return FatRestoreUsesCopier(source, target, option) ? CheckFatStaging(source, target) : 0;
     CLogWriter::Log("The FAT copier cannot lay the volume of %llu sectors onto %llu.",
                     static_cast<unsigned long long>(source.TotalSectors),
                     static_cast<unsigned long long>(target.SectorCount));
     return Refused(kNotBuilt);
+}
+
+unsigned long CRestoreQueueCheck::CheckFatStaging(const _KS_VOLUME& volume, const _KS_RESTORE_TARGET& target)
+{
+    const RestoreServices& services = engine_.Services();
+    IBrasketModule* copier = services.openFatCopier != nullptr ? services.openFatCopier() : nullptr;
+    const uint32_t wanted = FatTargetAsksFat32(target) ? KS_FS_FAT32 : 0;
+    if (copier == nullptr || copier->CanCopyFatVolume(&volume, target.SectorCount, wanted) != BRASKET_TEMP_SPACE)
+        return 0;
+    CLogWriter::Log("The temporary folder has too little free space to lay the FAT volume onto %llu sectors.",
+                    static_cast<unsigned long long>(target.SectorCount));
+    return Refused(kTempSpace);
 }
 
 unsigned long CRestoreQueueCheck::CheckNtfsFits(const _KS_VOLUME& source, uint64_t targetSectors)
@@ -150,7 +163,7 @@ unsigned long CRestoreQueueCheck::CheckCloneByFileSystem(const _KS_RESTORE_TARGE
     // The copier lays every volume out anew, whatever the target's size.
     if (IsFat16Or32(volume.FileSystem)) {
         if (PlanFatVolumeLayout(FatVolumeShapeOf(volume), target.SectorCount).fits)
-            return 0;
+            return CheckFatStaging(volume, target);
         CLogWriter::Log("The FAT copier cannot lay the clone's volume of %llu sectors onto %llu.",
                         static_cast<unsigned long long>(volume.TotalSectors),
                         static_cast<unsigned long long>(target.SectorCount));

@@ -43,6 +43,9 @@ private:
     // Kind 0x25B when the FAT copier's plan does not lay the volume onto the target's
     // length (the same plan the copier follows and the edit page offers sizes by).
     unsigned long CheckFatFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
+    // The FAT copier's temporary space for the volume laid onto the target: kind 0x263
+    // where its folder has too little free space (the log names the folder and the bytes).
+    unsigned long CheckFatStaging(const _KS_VOLUME& volume, const _KS_RESTORE_TARGET& target);
     // Kind 0x25B when an NTFS volume would shrink below what its resizer takes.
     unsigned long CheckNtfsFits(const _KS_VOLUME& source, uint64_t targetSectors);
     // A live partition copied by its file system: the volume record the reader gives

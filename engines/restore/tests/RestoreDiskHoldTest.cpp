@@ -24,6 +24,7 @@
 #include "FakeLoopRoot.h"
 #include "KSResult.h"
 #include "LoopDevice.h"
+#include "RangeLockProcess.h"
 #include "RestoreFixture.h"
 #include "RestoreToolProcess.h"
 
@@ -257,6 +258,59 @@ bool BackupToolEndsWhole(const HoldingBackup& run)
     kill(run.pid, SIGCONT);
     int status = 0;
     return waitpid(run.pid, &status, 0) == run.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The caller that writes the disk's partition table before the run (the console, on
+// every partition and disk restore and clone) marks the items so; the run then holds
+// the table's sectors from its queueing on. Another program's lock on them refuses it,
+// an item that writes no table is not refused by it, and the run's end gives them back.
+TEST(RestoreDiskHold, AnItemWhoseTableIsWrittenHoldsTheTableSectors)
+{
+    const HoldSets& sets = HoldSetsMade();
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string target = MakeTargetDisk(sets.folder);
+    const uint64_t extendedRecord = disk.fat16.start - 2048; // where sfdisk put the logical one's record
+    const struct {
+        const char* what;
+        uint64_t lockedSector, lockedSectors;
+        bool tableWritten;
+        bool refused;
+    } cases[] = {
+        {"another program holds the boot track", 0, 63, true, true},
+        {"another program holds the boot track, no table is written", 0, 63, false, false},
+        {"another program holds the extended boot record", extendedRecord, 1, true, true},
+        {"another program holds a sector of no table", 200, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Sha256Of(target);
+        RangeLockProcess other(target, c.lockedSector * 512, c.lockedSectors * 512);
+        ASSERT_TRUE(other.Held());
+        RestoreEngine engine = MakeEngine();
+        _KS_VOLUME volume = FirstVolumeOf(engine.get(), sets.fat32);
+        _KS_RESTORE_TARGET item = TargetOf(disk.fat32);
+        item.PatchHiddenSectors = 1; // a primary partition
+        item.TableWritten = c.tableWritten ? 1 : 0;
+        const unsigned long result = engine->AddRestore(&volume, &item, 0);
+        if (c.refused)
+            EXPECT_TRUE(RefusedInUse(result, KS_MODULE_RESTORE));
+        else
+            EXPECT_EQ(0u, result) << std::hex << result;
+        EXPECT_EQ(before, Sha256Of(target)) << "nothing is written at queueing";
+    }
+
+    // Queued, the item holds the boot track against others until its run ends.
+    RestoreEngine engine = MakeEngine();
+    _KS_VOLUME volume = FirstVolumeOf(engine.get(), sets.fat32);
+    _KS_RESTORE_TARGET item = TargetOf(disk.fat32);
+    item.PatchHiddenSectors = 1;
+    item.TableWritten = 1;
+    ASSERT_EQ(0u, engine->AddRestore(&volume, &item, 0));
+    EXPECT_TRUE(HeldByAnother(target, 0, 63)) << "the boot track is held from the queueing on";
+    EXPECT_TRUE(HeldByAnother(target, extendedRecord, 1)) << "and the extended boot record";
+    EXPECT_EQ(0u, ExecuteAndWait(engine.get()).Result);
+    EXPECT_FALSE(HeldByAnother(target, 0, 63)) << "the run's end gives it back";
+    ExpectRestored(target, disk.fat32, sets.folder);
 }
 
 // The backup program (BackupTool) is stopped while it holds the disk, so that the

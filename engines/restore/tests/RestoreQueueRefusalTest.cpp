@@ -8,6 +8,9 @@
 // it was (sha256sum, sfdisk --dump); an item that fits is taken.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,6 +30,7 @@ constexpr unsigned long kQueuedNotFound = 0x067;
 constexpr unsigned long kQueuedModuleMissing = 0x002;
 constexpr unsigned long kQueuedTargetHoldsSet = 0x25A;
 constexpr unsigned long kQueuedDoesNotFit = 0x25B;
+constexpr unsigned long kQueuedTempSpace = 0x263;
 
 struct RefusalSets {
     std::string folder;
@@ -137,6 +141,44 @@ TEST(RestoreQueueRefusal, EveryRefusalKnownBeforeTheRunComesFromTheQueueingCallW
         EXPECT_EQ(tableBefore, CommandOutput("sfdisk --dump '" + target + "'"));
         EXPECT_EQ(hashBefore, CommandOutput("sha256sum < '" + target + "'")) << "the target is byte for byte as it was";
     }
+}
+
+// The FAT copier lays a volume onto another length through a copy in the temporary
+// folder ($TMPDIR, else /tmp). Where that folder's file system has too little free
+// space for the copy, the item is refused when it is queued (not an internal error
+// halfway through the run), and the target is left as it was.
+TEST(RestoreQueueRefusal, AFatRestoreWhoseTemporaryFolderIsTooSmallIsRefusedWhenQueued)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const RefusalSets& sets = RefusalSetsMade();
+    const std::string small = sets.folder + "/small-tmp";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + small + "'").c_str()));
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (this test needs root)";
+    const std::string target = sets.folder + "/temp-space-target.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk.Path() + "' '" + target + "'").c_str()));
+    setenv(CDiskMap::kImagesVariable, (disk.Path() + ":" + target).c_str(), 1);
+    const std::string hashBefore = CommandOutput("sha256sum < '" + target + "'");
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = oldTmp != nullptr ? oldTmp : "";
+
+    setenv("TMPDIR", small.c_str(), 1);
+    RestoreEngine engine = RefusalEngine(true);
+    const unsigned long refused =
+        RefusalQueue(engine.get(), sets.fat16, RefusalStretch(disk.fat16.start, 24576), 0);
+    // At its own length the volume is copied straight onto the partition: no copy is staged.
+    const unsigned long ownLength =
+        RefusalQueue(engine.get(), sets.fat16, RefusalStretch(disk.fat16.start, disk.fat16.sectors), 0);
+    if (oldTmp != nullptr)
+        setenv("TMPDIR", keptTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    umount(small.c_str());
+
+    EXPECT_EQ(kQueuedTempSpace, KSResultKind(refused)) << std::hex << refused;
+    EXPECT_EQ(KS_MODULE_RESTORE, KSResultModule(refused)) << std::hex << refused;
+    EXPECT_EQ(0u, ownLength) << std::hex << ownLength;
+    EXPECT_EQ(hashBefore, CommandOutput("sha256sum < '" + target + "'")) << "the target is byte for byte as it was";
 }
 
 } // namespace

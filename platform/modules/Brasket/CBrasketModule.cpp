@@ -9,6 +9,7 @@
 #include "CLogWriter.h"
 #include "CPartitionDevice.h"
 #include "FatFsInfo.h"
+#include "FatStagingSpace.h"
 #include "KSVolume.h"
 #include "CScratchVolume.h"
 #include "ScratchProgress.h"
@@ -60,6 +61,23 @@ bool FinishFsInfo(CScratchVolume& scratch)
 IObject* CBrasketModule::GetInterface(const char* key)
 {
     return key != nullptr && std::strcmp(key, "IBrasketModule") == 0 ? this : nullptr;
+}
+
+unsigned long CBrasketModule::CanCopyFatVolume(const _KS_VOLUME* volume, uint64_t targetSectors,
+                                               uint32_t wantedFileSystem)
+{
+    if (volume == nullptr)
+        return BRASKET_BAD_ARGUMENT;
+    const uint64_t needed =
+        FatStagingBytes(FatVolumeShapeOf(*volume), targetSectors, wantedFileSystem == KS_FS_FAT32);
+    const std::string folder = FatStagingFolder();
+    const uint64_t available = FreeBytesOfFolder(folder);
+    if (available >= needed)
+        return 0;
+    CLogWriter::Log("The FAT copier stages the volume in %s: it needs %llu bytes there, %llu are free.",
+                    folder.c_str(), static_cast<unsigned long long>(needed),
+                    static_cast<unsigned long long>(available));
+    return BRASKET_TEMP_SPACE;
 }
 
 unsigned long CBrasketModule::CopyFatVolume(const KSFatCopyBlock* block, const KSVolumeSource* source)

@@ -11,4 +11,6 @@ public:
     unsigned long ObjectReserved3() override { return 0; }
     unsigned long ObjectReserved4() override { return 0; }
     unsigned long CopyFatVolume(const KSFatCopyBlock* block, const KSVolumeSource* source) override;
+    unsigned long CanCopyFatVolume(const _KS_VOLUME* volume, uint64_t targetSectors,
+                                   uint32_t wantedFileSystem) override;
 };

@@ -12,6 +12,7 @@
 #include "InterfaceKey.h"
 #include "KSResult.h"
 #include "MbrPartitionRecord.h"
+#include "NewPartitionWipe.h"
 #include "VessmarLock.h"
 #include "VessmarSystem.h"
 #include "vessmar/FileSystemType.h"
@@ -94,6 +95,7 @@ CDiskItem::~CDiskItem()
 void CDiskItem::Load()
 {
     table_ = CDosTableReader::Read(disk_.path, kSectorsPerTrack);
+    tableAsRead_ = CTableSectors::Read(disk_.path, table_.extended);
     if (table_.kind == DiskLabelKind::Unreadable) {
         bad_ = true;
         return;
@@ -313,6 +315,7 @@ IManagerItem* CDiskItem::CreatePartition(const AddPartitionParam* record, unsign
         table_.extended = placement.extended;
     CPartitionItem* item = new CPartitionItem(this, partition, planned);
     item->SetDriveLetter(record->DriveLetter); // anything but a letter ('*') means none
+    item->SetNew(true);
     item->Hold();
     parts_.push_back(item);
     dirty_ = true;
@@ -392,22 +395,34 @@ unsigned long CDiskItem::Write()
         return KS_RESULT(0, KS_KIND_WRONG_OBJECT);
     if (!dirty_)
         return 0;
+    // The edits were made on the table as it was read; another program may have
+    // written the disk's table since. Its table is not overwritten with one built from
+    // the old: the caller reads the disk again.
+    if (!tableAsRead_.Unchanged(disk_.path))
+        return KS_RESULT(0, kTableChangedKind);
     DosTable table = Snapshot();
     std::string reason;
     if (!CDosTableWriter::Write(disk_.path, table, kHeads, kSectorsPerTrack, reason))
         return KS_RESULT(0, KS_KIND_BAD_ARGUMENT);
     // Where the extended boot records went decides the hidden sectors from now on.
     const DosTable written = CDosTableReader::Read(disk_.path, kSectorsPerTrack);
+    tableAsRead_ = CTableSectors::Read(disk_.path, written.extended);
+    bool wiped = true;
     for (CPartitionItem* item : parts_) {
         for (const DosPartition& p : written.partitions)
             if (p.start == item->Partition().start && p.primary == item->Partition().primary)
                 item->Partition().slotStart = p.slotStart;
+        // A partition the table has just made holds nothing until something is put there.
+        if (item->IsNew())
+            wiped = WipeNewPartition(disk_.path, item->Partition().start, item->Partition().count) && wiped;
+        item->SetNew(false);
     }
     table_.kind = DiskLabelKind::Dos;
     table_.labelId = written.labelId;
     dirty_ = false;
     Relist();
-    return 0;
+    constexpr unsigned long kWriteFailedKind = 0x107;
+    return wiped ? 0 : KS_RESULT(0, kWriteFailedKind);
 }
 
 unsigned long CDiskItem::SetActive(CPartitionItem* item, bool active)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CRefCounted.h"
+#include "CTableSectors.h"
 #include "DiskMapEntry.h"
 #include "DosTable.h"
 #include "vessmar/IDiskDeviceType.h"
@@ -45,6 +46,10 @@ public:
     unsigned long SetPartitionType(CPartitionItem* item, unsigned type);
     // True when the item is a partition of this disk and the disk holds no unwritten edits.
     bool IsWrittenAsListed(const CPartitionItem* item) const;
+
+    // Write's answer when the table's sectors on the disk changed since they were read:
+    // nothing is written, and the disk is to be read again.
+    static constexpr unsigned long kTableChangedKind = 0x262;
 
     // IObject
     IObject* GetInterface(const char* key) override;
@@ -108,4 +113,5 @@ private:
     bool bad_ = false;
     bool dirty_ = false;
     bool retired_ = false;
+    CTableSectors tableAsRead_; // the table's sectors as the listing was read from them
 };

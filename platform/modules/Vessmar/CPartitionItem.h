@@ -38,6 +38,10 @@ public:
     const DosPartition& Partition() const { return partition_; }
     DosPartition& Partition() { return partition_; }
     uint64_t SortKey() const { return partition_.start; }
+    // Made by an edit since the table was last written: its sectors hold the disk's
+    // old bytes until the table is written and they are cleared.
+    bool IsNew() const { return new_; }
+    void SetNew(bool made) { new_ = made; }
 
     // IObject
     IObject* GetInterface(const char* key) override;
@@ -105,4 +109,5 @@ private:
     bool haveCallerUsed_ = false;
     bool useCallerUsed_ = false;
     char letter_ = 0;
+    bool new_ = false;
 };

@@ -97,9 +97,11 @@ bool CFinishProcessPageLogic::InitPage()
     if (!outcome.ready) {
         // Nothing was started and the disk is as it was: the failed step is shown and
         // the wizard can only be closed.
-        const std::string text = !outcome.failedText.empty() ? outcome.failedText
-                                 : messageText_                ? messageText_(outcome.failedCode)
-                                                               : std::string();
+        std::string text = !outcome.failedText.empty() ? outcome.failedText
+                           : messageText_                ? messageText_(outcome.failedCode)
+                                                         : std::string();
+        if (!outcome.failedDetail.empty())
+            text += (text.empty() || text.back() == '\n' ? "" : "\n") + outcome.failedDetail;
         view_.ShowResult("Error", 3, text);
         monitor_->EndWithoutRun();
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "FatTempSpaceText.h"
 #include "ItemQuery.h"
 #include "KSResult.h"
 #include "PartitionRules.h"
@@ -16,6 +17,11 @@
 #include "vessmar/IPartitionManager.h"
 
 namespace {
+
+// The restore engine's refusal of a FAT item whose copier's temporary folder is too
+// small, and the item's volume type of a FAT32 partition.
+constexpr unsigned long kFatTempSpaceKind = 0x263;
+constexpr uint16_t kFat32VolumeType = 3;
 
 // The partition just made gets the type id of the file system restored onto it (the
 // source's own where it still names it).
@@ -145,6 +151,8 @@ bool CRestoreRunPreparer::Queue(ITasque* tasque, _KS_VOLUME* source, const _REST
     const unsigned long code = tasque->AddRestore(source, &target, option);
     if (code != 0) {
         Fail(out, code);
+        if (KSResultKind(code) == kFatTempSpaceKind && source != nullptr)
+            out.failedDetail = FatTempSpaceText(*source, target.SectorCount, target.VolumeType == kFat32VolumeType);
         return false;
     }
     out.queued.push_back(target);

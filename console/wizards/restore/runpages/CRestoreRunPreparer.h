@@ -41,6 +41,7 @@ struct RestoreRunOutcome {
     bool ready = false;           // items queued: the run may start
     unsigned long failedCode = 0; // the failed step's result code
     std::string failedText;       // a fixed text for the failure, when it has one
+    std::string failedDetail;     // said under the failure's message: what it refers to
     IManagerItem* newTargetItem = nullptr;
     std::vector<_RESTORE_INFO> queued; // what went to AddRestore, in order
 };

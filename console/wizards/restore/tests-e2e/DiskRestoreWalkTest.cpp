@@ -113,6 +113,67 @@ TEST(DiskRestoreWalk, WholeDiskOntoASmallerDiskIsLaidOutAnewAsPlanned)
     }
 }
 
+// A disk re-partitioned keeps its old bytes: old FAT volumes lie where the plan puts the
+// new partitions. Once the table is written the new partitions hold nothing, so a run
+// that never reaches one (cancelled or failed before it, here never started) leaves it
+// empty, as the run's boxes then say: blkid and fsck.fat find no file system there.
+TEST(DiskRestoreWalk, PartitionsTheWrittenTableCreatesHoldNoOldVolumeBeforeTheRunReachesThem)
+{
+    const ImageSet source = BackUpFixture("walk-wipe-set");
+    const std::string folder = MakeWorkFolder("walk-wipe-target");
+    const std::string target = folder + "/target.img";
+    ASSERT_EQ(0, std::system(("truncate -s " + std::to_string(kSmallDiskSectors * 512) + " '" + target +
+                              "' && echo 'label: dos' | sfdisk --quiet '" + target + "' >/dev/null 2>&1")
+                                 .c_str()));
+    NameDisks({BackupDisk::Get().Path(), target});
+    Tasque tasque = NewTasque();
+    OpenedSet set = OpenSetForRestore(*tasque, source.firstFile);
+    std::vector<const _KS_VOLUME*> chosen;
+    for (const _KS_VOLUME& v : set.volumes)
+        chosen.push_back(&v);
+    const CTargetDiskPlanner planner(chosen);
+    TargetDiskShape shape;
+    shape.totalSectors = kSmallDiskSectors;
+    bool relaid = false;
+    const std::vector<TagRSPartitionInfo> plan = planner.Plan(shape, relaid);
+    ASSERT_EQ(2u, plan.size());
+
+    CVessmarDiskTables tables;
+    for (const TagRSPartitionInfo& e : plan) {
+        const uint64_t first = PlannedStart(e), sectors = e.addParam.LastSector - first + 1;
+        const std::string made = CommandOutput("mkfs.fat -n OLDVOL --offset=" + std::to_string(first) + " '" +
+                                               target + "' " + std::to_string(sectors / 2) + " 2>&1");
+        ASSERT_EQ("vfat\n", CommandOutput("blkid -p -o value -s TYPE -O " + std::to_string(first * 512) + " '" +
+                                          target + "'"))
+            << first << "+" << sectors << ": " << made;
+    }
+    tables.Refresh(); // the device manager reads the disk with its old volumes
+
+    IManagerItem* disk = nullptr;
+    ASSERT_EQ(0u, tasque->GetDiskItem(1, &disk));
+    RestoreRunRequest r;
+    r.tasque = tasque.get();
+    r.diskRestore = true;
+    r.targetDisk = 2;
+    for (_KS_VOLUME& v : set.volumes)
+        r.volumes.push_back(&v);
+    r.volumes.push_back(nullptr);
+    r.targetItem = disk;
+    r.relayout = relaid;
+    r.plan = plan;
+    CRestoreRunPreparer preparer(tables, nullptr, nullptr);
+    ASSERT_TRUE(preparer.Prepare(r).ready);
+
+    for (size_t i = 0; i < plan.size(); ++i) {
+        const uint64_t first = PlannedStart(plan[i]), sectors = plan[i].addParam.LastSector - first + 1;
+        EXPECT_EQ("", CommandOutput("blkid -p -o value -s TYPE -O " + std::to_string(first * 512) + " '" + target +
+                                    "' 2>/dev/null"))
+            << i;
+        const std::string part = CutSectors(target, first, sectors, folder + "/unreached-" + std::to_string(i));
+        EXPECT_NE(0, std::system(("fsck.fat -n '" + part + "' >/dev/null 2>&1").c_str())) << i;
+    }
+}
+
 // The boot record alone ("MBR and Track 0"): the boot code (bytes 0-439) becomes the
 // source's, the target's own partition table and every sector past the boot track
 // stay as they were.

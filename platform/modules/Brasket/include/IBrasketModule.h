@@ -8,6 +8,7 @@
 
 #include "CCallBackOperate.h"
 #include "KSPartitionPlace.h"
+#include "KSVolume.h"
 #include "MomPtr.h"
 
 // What the copy writes to.
@@ -29,6 +30,7 @@ enum : unsigned long {
     BRASKET_WRITE_FAILED = 3,
     BRASKET_SIZE_REFUSED = 4,    // libparted cannot resize the volume to that size
     BRASKET_NOT_FAT = 5,         // libparted finds no FAT volume in the copy
+    BRASKET_TEMP_SPACE = 6,      // the temporary folder has too little free space for the copy
     BRASKET_CANCELLED = KS_OPERATE_CANCELLED,
 };
 
@@ -36,6 +38,15 @@ class IBrasketModule : public IModule {
 public:
     // Copies the FAT volume of source onto block's target partition, filling it.
     virtual unsigned long CopyFatVolume(const KSFatCopyBlock* block, const KSVolumeSource* source) = 0;
+    // Whether CopyFatVolume can lay the volume onto a partition of targetSectors here
+    // (wantedFileSystem as in KSFatCopyBlock): 0, or BRASKET_TEMP_SPACE when the folder
+    // it stages the volume in has too little free space for it. Asked before anything
+    // is written; a copier that stages nothing answers 0.
+    virtual unsigned long CanCopyFatVolume(const _KS_VOLUME* /*volume*/, uint64_t /*targetSectors*/,
+                                           uint32_t /*wantedFileSystem*/)
+    {
+        return 0;
+    }
 
 protected:
     ~IBrasketModule() {}
