@@ -16,6 +16,7 @@
 #include "CofranSession.h"
 #include "IKSCofran.h"
 #include "ImageFileReader.h"
+#include "SetFolder.h"
 #include "WriteBuffer.h"
 
 class CofranWriter {
@@ -57,10 +58,24 @@ private:
     // ---- opening and the run's files (CofranWriter.cpp)
     static bool NoImageEndsAt(const wchar_t* path);
     // Whether a backup may write its next file under name: no file bears it, or the
-    // one that does was left unfinished by a backup of this set (a crash, a power cut
-    // or a killed process), which then takes its place. free gets the name to write,
-    // spelt as on disk. False without memory.
+    // one that does may be replaced (MayReplace). free gets the name to write, spelt
+    // as on disk. False without memory.
     bool FreeName(const CofranText& name, bool& isFree, CofranText& free) const;
+    // The files of the set being written, in its folder; false without memory.
+    bool ScanOwnSet(SetFolder& set) const;
+    // The one decision whether the set's file i may be replaced or deleted by this
+    // run: only a file of the run after the set's end that never closed (a crash, a
+    // power cut, a killed process, a copy cut short). Never a finished file of a
+    // version, never a damaged file.
+    bool MayReplace(const SetFolder& set, size_t i) const;
+    // Deletes the files of the run that never closed, when a new version starts: the
+    // new run's files take their names, and none of theirs stays with a number that
+    // clashes with the new run's.
+    void DropUnfinishedRun();
+    // Kind 0x00C when the set of the file at path ends at a damaged file: a newer
+    // file that was finished and damaged later, whose version is not to be built
+    // past nor its name taken.
+    unsigned long RefuseDamagedEnd(const wchar_t* path, const _KS_IMG_HEAD& head) const;
     void StartNewSet();
     unsigned long AppendTo(const wchar_t* path, const _KS_IMG_HEAD& head, const _KS_IMG_TAIL& tail);
     unsigned long CheckBegin(const wchar_t* path, unsigned long mode, const _KS_FILTERS_HEAD* filters,
