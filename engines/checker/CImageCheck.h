@@ -62,7 +62,8 @@ private:
     unsigned long CollectDiscFiles();
     // Remembers the newest file of the set at last that a backup never finished, when
     // it is newer than the set's last finished file lastFile.
-    void FindUnfinishedFile(const wchar_t* last, uint32_t lastFile);
+    // The files after the set's end whose run never closed, into unfinishedFiles_.
+    void FindUnfinishedFiles(const wchar_t* last, uint32_t lastFile);
     unsigned long FindVersionLastFile(int* index) const;
     // Loads the set for version and opens the last file of its version.
     unsigned long OpenVersionLastFile(_KS_VERSION* version);
@@ -126,7 +127,7 @@ private:
     wchar_t openedFile_[KS_PATH_CHARS]; // the file OpenFile opened last
     // A file of a newer version that a backup never finished; empty when none. The
     // run reports it once the versions before it are checked.
-    std::wstring unfinishedFile_;
+    std::wstring unfinishedFiles_; // their paths, "; " between them
     std::atomic<bool> busy_;
     bool passwordSettled_;
     bool setLoaded_;

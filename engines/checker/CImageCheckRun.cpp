@@ -35,10 +35,11 @@ void CImageCheck::CheckThread()
         rc = CheckImageVolumn(start, volumes_[i]);
     }
     volumes_.clear();
-    // The versions checked are whole; the user learns which newer file holds a
-    // version that was never finished, which no restore or check can read.
-    if (rc == 0 && !unfinishedFile_.empty()) {
-        progress_.SetText(unfinishedFile_.c_str());
+    // The versions checked are whole; the user learns which newer files hold a
+    // version that was never finished (or was cut short), which no restore or check
+    // can read.
+    if (rc == 0 && !unfinishedFiles_.empty()) {
+        progress_.SetText(unfinishedFiles_.c_str());
         rc = CheckResult::NewerVersionUnfinished;
     }
     progress_.Finish(rc, &busy_);
