@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,7 @@ const _KS_VOLUME kUnfinishedVolume = NtfsVolume(8, 100000);
 // version of the set path belongs to), its data split over files files; the names
 // of the files written.
 std::vector<std::string> UnfinishedWriteVersion(const std::string& path, const std::vector<unsigned char>& data,
-                                                int files = 1)
+                                                int files = 1, unsigned long level = 6)
 {
     std::vector<std::string> written;
     CofranPtr c;
@@ -39,7 +38,7 @@ std::vector<std::string> UnfinishedWriteVersion(const std::string& path, const s
         wchar_t next[300] = {};
         EXPECT_EQ(0u, c->GetAvailableCofranName(next, 300));
         written.push_back(UnfinishedNarrow(next));
-        EXPECT_EQ(0u, c->BeginBackup(next, 0, nullptr, nullptr, 6, 0));
+        EXPECT_EQ(0u, c->BeginBackup(next, 0, nullptr, nullptr, level, 0));
         if (part == 0) {
             EXPECT_EQ(0u, c->WriteVolumeInfo(&kUnfinishedVolume, 256));
         }
@@ -208,8 +207,10 @@ TEST(UnfinishedFile, NoOtherSetsUnfinishedFileIsReplaced)
 
 std::vector<unsigned char> FileBytes(const std::string& path)
 {
+    std::vector<unsigned char> bytes(static_cast<size_t>(std::max<off_t>(UnfinishedSize(path), 0)));
     std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void PutFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
@@ -269,8 +270,8 @@ TEST(UnfinishedFile, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndNeverO
             const std::vector<unsigned char> v0 = RandomBytes(300 * 4096, 81);
             const std::vector<unsigned char> v1 = RandomBytes(300 * 4096, 82);
             const std::string first = dir.Path() + "ver.RVD";
-            ASSERT_EQ(std::vector<std::string>{first}, UnfinishedWriteVersion(first, v0));
-            const std::vector<std::string> run = UnfinishedWriteVersion(first, v1, files);
+            ASSERT_EQ(std::vector<std::string>{first}, UnfinishedWriteVersion(first, v0, 1, 0));
+            const std::vector<std::string> run = UnfinishedWriteVersion(first, v1, files, 0);
             const std::string newest = run.back();
             std::vector<unsigned char> bytes = FileBytes(newest);
             damage.apply(bytes);

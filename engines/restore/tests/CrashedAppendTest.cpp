@@ -9,9 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -293,8 +293,10 @@ TEST_F(CrashedAppend, AnAppendKilledAtASplitFileSwitchLeavesVersion0AndTheNextAp
 
 std::vector<unsigned char> CrashReadAll(const std::string& path)
 {
+    std::vector<unsigned char> bytes(static_cast<size_t>(std::max<off_t>(CrashFileSize(path), 0)));
     std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void CrashWriteAll(const std::string& path, const std::vector<unsigned char>& bytes)
