@@ -3,26 +3,55 @@
 // they alone say where it ends: a copy taken before a version was appended to its
 // original ends where it was taken, and a file of the set named otherwise never
 // adds a version or a file past it. Such a file serves only as a link the copy
-// lacks in the middle of its chain, when the set's files are listed. A file that a
-// backup never finished (a valid head, no tail) belongs to no set: every reader
-// sees the set as ending at its last finished file.
+// lacks in the middle of its chain, when the set's files are listed. Among the
+// files so named the set ends where SetFolder says: at the last file that closes a
+// backup run, or at a damaged file after it, whose damage the reader then reports.
 #include "CofranSetFiles.h"
-
-#include <cstring>
 
 #include "CofranResult.h"
 #include "FolderScan.h"
 #include "ImageEnds.h"
 #include "ImageNaming.h"
 #include "SetFileSpelling.h"
+#include "SetFolder.h"
 
 namespace {
 
-// A finished file of the set, as a candidate for its last one.
-struct EndCandidate {
+// A file whose head never reached the disk, named as the next file of a set: the
+// file of that set named with the highest lower number that has a head, to find the
+// set from. False when there is none.
+bool SetFileBefore(const CofranText& folder, const CofranBuffer<CofranText>& names, const CofranText& given,
+                   CofranText& found)
+{
+    CofranText name, base;
+    size_t nameAt = given.size();
+    while (nameAt > 0 && given[nameAt - 1] != L'/' && given[nameAt - 1] != L'\\')
+        --nameAt;
+    if (!name.assign(given.c_str() + nameAt, given.size() - nameAt))
+        return false;
+    // The base is the name without its trailing digits and extension.
+    size_t stem = name.size() >= 4 ? name.size() - 4 : 0;
+    while (stem > 0 && name[stem - 1] >= L'0' && name[stem - 1] <= L'9')
+        --stem;
     uint32_t number = 0;
-    bool closesRun = false; // its tail ends a backup run: the set is complete there
-};
+    if (!base.assign(name.c_str(), stem) || !ImageNaming::NumberedName(name, base, number) || number == 0)
+        return false;
+    uint32_t best = 0;
+    bool have = false;
+    CofranText candidate;
+    for (const CofranText& other : names) {
+        uint32_t n = 0;
+        _KS_IMG_HEAD head;
+        if (!ImageNaming::NumberedName(other, base, n) || n >= number || (have && n < best) ||
+            !candidate.assign(folder) || !candidate.append(other) || !ReadImageHead(candidate.c_str(), &head))
+            continue;
+        if (!found.assign(candidate))
+            return false;
+        best = n;
+        have = true;
+    }
+    return have;
+}
 
 } // namespace
 
@@ -32,15 +61,19 @@ unsigned long CofranSetFiles::FindLastFile(const wchar_t* asked, bool byNameNumb
     CofranText path;
     if (!SetFileSpelling::Existing(asked, path) || !last.assign(path))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-    _KS_IMG_HEAD head;
-    _KS_IMG_TAIL tail;
-    const ImageFileState given = ReadImageState(path.c_str(), &head, &tail);
-    if (given == ImageFileState::NotImage)
-        return 0;
     CofranText folder;
     if (!ImageNaming::SearchFolderOf(path.c_str(), folder))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     CofranBuffer<CofranText> names;
+    _KS_IMG_HEAD head;
+    if (!ReadImageHead(path.c_str(), &head)) {
+        // The user may pick the newest file of a set whose head a crash left
+        // unwritten: the set is found from the file named before it.
+        CofranText before;
+        if (HeadNeverWritten(path.c_str()) && ScanFolder(folder, names) && SetFileBefore(folder, names, path, before))
+            return FindLastFile(before.c_str(), byNameNumber, setBase, last);
+        return 0;
+    }
     if (!ScanFolder(folder, names))
         return COFRAN_FAIL(KS_KIND_SEARCH_FAILED);
     // A file whose name does not follow the naming rule has no files named like it:
@@ -49,57 +82,12 @@ unsigned long CofranSetFiles::FindLastFile(const wchar_t* asked, bool byNameNumb
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     if (setBase.empty())
         return 0;
-    auto numberOf = [byNameNumber](const _KS_IMG_HEAD& h) { return byNameNumber ? h.NameNumber : h.FileNumber; };
-    // The highest of the set's finished files so named; on equal numbers the later
-    // found wins. An unfinished file (a backup cut off while writing it) is no part
-    // of the set: the set ends at its last finished file, and the highest that
-    // closes a run where the run that was cut off had finished files already.
-    bool found = given == ImageFileState::Finished;
-    EndCandidate best{numberOf(head), found && tail.EndState == KS_TAIL_SET_COMPLETE};
-    bool foundClosing = best.closesRun;
-    EndCandidate bestClosing = best;
-    CofranText lastClosing;
-    if (!lastClosing.assign(path))
+    SetFolder set;
+    const unsigned long rc = set.Scan(folder, names, head.SetId, setBase);
+    if (KSFailed(rc))
+        return rc;
+    const size_t end = set.End(byNameNumber);
+    if (end != SetFolder::kNone && !last.assign(set.Files()[end].path))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-    bool unfinishedAbove = false;
-    uint32_t highestUnfinished = 0;
-    CofranText candidate, candidateBase;
-    for (const CofranText& name : names) {
-        if (!candidate.assign(folder) || !candidate.append(name))
-            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        _KS_IMG_HEAD other;
-        _KS_IMG_TAIL otherTail;
-        const ImageFileState state = ReadImageState(candidate.c_str(), &other, &otherTail);
-        if (state == ImageFileState::NotImage || std::memcmp(other.SetId, head.SetId, 16) != 0)
-            continue;
-        if (!ImageNaming::OwnBase(candidate, other.NameNumber, candidateBase))
-            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        if (!ImageNaming::SameNameIgnoringCase(candidateBase, setBase))
-            continue;
-        const uint32_t number = numberOf(other);
-        if (state == ImageFileState::Unfinished) {
-            if (!unfinishedAbove || number > highestUnfinished)
-                highestUnfinished = number;
-            unfinishedAbove = true;
-            continue;
-        }
-        const bool closesRun = otherTail.EndState == KS_TAIL_SET_COMPLETE;
-        if (!found || number >= best.number) {
-            best = {number, closesRun};
-            found = true;
-            if (!last.assign(candidate))
-                return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        }
-        if (closesRun && (!foundClosing || number >= bestClosing.number)) {
-            bestClosing = {number, true};
-            foundClosing = true;
-            if (!lastClosing.assign(candidate))
-                return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        }
-    }
-    // The run that was cut off went on past its last finished file: the set ends where
-    // the run before it closed.
-    if (found && !best.closesRun && unfinishedAbove && highestUnfinished > best.number && foundClosing)
-        last = static_cast<CofranText&&>(lastClosing);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "ImageEnds.h"
 #include "ImageNaming.h"
 #include "SetFileSpelling.h"
+#include "SetFolder.h"
 #include "Utf16Text.h"
 #include "VersionChain.h"
 
@@ -176,33 +177,49 @@ unsigned long CofranSetFiles::ListNamed(const CofranText& folder, const CofranBu
                                         const uint8_t* setId, const CofranText& setBase, bool finishedToo,
                                         _KS_IMG* list, unsigned long* count) const
 {
+    SetFolder set;
+    const unsigned long rc = set.Scan(folder, names, setId, setBase);
+    if (KSFailed(rc))
+        return rc;
+    // In the order the run wrote them: by name number.
     unsigned long found = 0;
-    CofranText candidate, candidateBase;
     // Without a name to go by, no finished file is taken for the set's: an empty base
     // would match files named in no set's way, and they may be another set's.
-    for (const CofranText& name : names) {
-        if (finishedToo && setBase.empty())
+    if (finishedToo && setBase.empty()) {
+        *count = 0;
+        return 0;
+    }
+    uint32_t after = 0;
+    for (bool any = true; any;) {
+        any = false;
+        size_t next = SetFolder::kNone;
+        for (size_t i = 0; i < set.Files().size(); ++i) {
+            const uint32_t number = set.Files()[i].nameNumber;
+            if ((finishedToo || set.InUnfinishedRun(i)) && (found == 0 || number > after) &&
+                (next == SetFolder::kNone || number < set.Files()[next].nameNumber))
+                next = i;
+        }
+        if (next == SetFolder::kNone)
             break;
-        if (!Joined(folder, name, candidate))
-            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        _KS_IMG_HEAD head;
-        _KS_IMG_TAIL tail;
-        const ImageFileState state = ReadImageState(candidate.c_str(), &head, &tail);
-        const bool wanted = state == ImageFileState::Unfinished || (finishedToo && state == ImageFileState::Finished);
-        if (!wanted || std::memcmp(head.SetId, setId, 16) != 0)
-            continue;
-        if (!ImageNaming::OwnBase(candidate, head.NameNumber, candidateBase))
-            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        if (!ImageNaming::SameNameIgnoringCase(candidateBase, setBase))
-            continue;
+        any = true;
+        const SetFolderFile& file = set.Files()[next];
+        after = file.nameNumber;
         if (list != nullptr) {
             if (found >= *count)
                 return COFRAN_FAIL(KS_KIND_TOO_SMALL);
-            if (state == ImageFileState::Unfinished) {
+            _KS_IMG_HEAD head = file.head;
+            _KS_IMG_TAIL tail = file.tail;
+            if (file.state == ImageFileState::NotImage) {
+                // No head: which version and file it was to be is not known.
+                head.VersionIndex = KS_IMG_NUMBER_UNKNOWN;
+                head.FileNumber = KS_IMG_NUMBER_UNKNOWN;
+                head.Base = 0;
+            }
+            if (file.state != ImageFileState::Finished) {
                 std::memset(&tail, 0, sizeof tail);
                 tail.Base = head.Base;
             }
-            FillImg(list[found], head, tail, candidate.c_str());
+            FillImg(list[found], head, tail, file.path.c_str());
         }
         ++found;
     }

@@ -56,8 +56,9 @@ private:
     unsigned long FindSetFile(const CofranText& folder, const CofranText* names, size_t nameCount,
                               const CofranText& previousHeadPath, const uint8_t* setId, uint32_t fileNumber,
                               CofranText& found, _KS_IMG_HEAD& head, _KS_IMG_TAIL& tail) const;
-    // The files of the set named by setBase in folder that were never finished, and
-    // with finishedToo its finished ones as well.
+    // The files of the set named by setBase in folder that belong to the run after the
+    // set's end that never closed, in name order; with finishedToo every file of the
+    // set named so (finished, damaged or not).
     unsigned long ListNamed(const CofranText& folder, const CofranBuffer<CofranText>& names, const uint8_t* setId,
                             const CofranText& setBase, bool finishedToo, _KS_IMG* list, unsigned long* count) const;
     // The base of the names a folder's listing takes first: path's own when path is a

@@ -107,6 +107,8 @@ unsigned long CofranWriter::BeginBackup(const wchar_t* path, unsigned long mode,
     // that its own password cannot decrypt.
     if (KSSucceeded(rc) && (whead_.Flags & KS_FLAG_ENCRYPT_ALL) != 0 && !session_.PasswordMatches(whead_.PasswordDigest))
         rc = COFRAN_FAIL(KS_KIND_WRONG_PASSWORD);
+    if (KSSucceeded(rc) && !continues && (mode & KS_BEGIN_DISC_SET) == 0)
+        DropUnfinishedRun();
     if (KSSucceeded(rc)) {
         whead_.Base = wtail_.Base + wtail_.DataLength;
         whead_.NameNumber = nameNumber_;

@@ -17,6 +17,7 @@
 #include "IKSCofran.h"
 #include "ImageFileReader.h"
 #include "SetFileHold.h"
+#include "SetFolder.h"
 #include "WriteBuffer.h"
 
 class CofranWriter {
@@ -58,14 +59,26 @@ private:
     // ---- opening and the run's files (CofranWriter.cpp)
     static bool NoImageEndsAt(const wchar_t* path);
     // Whether a backup may write its next file under name: no file bears it, or the
-    // one that does was left unfinished by a backup of this set (a crash, a power cut
-    // or a killed process), which then takes its place. A file that another writer
-    // holds is being written now: inUse, and not free. free gets the name to write,
-    // spelt as on disk. False without memory.
+    // one that does may be replaced (MayReplace), or is the only file of the set a new
+    // set takes the place of. A file after the set's end that another writer holds
+    // is being written now: inUse, and not free. free gets the name to write, spelt
+    // as on disk. False without memory.
     bool FreeName(const CofranText& name, bool& isFree, bool& inUse, CofranText& free) const;
-    // Whether an unfinished file with this set id may be replaced: one of this set,
-    // or of the set whose unfinished first file a new set replaces.
-    bool ReplaceableSet(const uint8_t setId[16]) const;
+    // The files of the set being written, in its folder; false without memory.
+    bool ScanOwnSet(SetFolder& set) const;
+    // The one decision whether the set's file i may be replaced or deleted by this
+    // run: only a file of the run after the set's end that never closed (a crash, a
+    // power cut, a killed process, a copy cut short) and that no live writer holds.
+    // Never a finished file of a version, never a damaged file.
+    bool MayReplace(const SetFolder& set, size_t i) const;
+    // Deletes the files of the run that never closed, when a new version starts: the
+    // new run's files take their names, and none of theirs stays with a number that
+    // clashes with the new run's.
+    void DropUnfinishedRun();
+    // Kind 0x00C when the set of the file at path ends at a damaged file: a newer
+    // file that was finished and damaged later, whose version is not to be built
+    // past nor its name taken.
+    unsigned long RefuseDamagedEnd(const wchar_t* path, const _KS_IMG_HEAD& head) const;
     void StartNewSet();
     unsigned long AppendTo(const wchar_t* path, const _KS_IMG_HEAD& head, const _KS_IMG_TAIL& tail);
     unsigned long CheckBegin(const wchar_t* path, unsigned long mode, const _KS_FILTERS_HEAD* filters,

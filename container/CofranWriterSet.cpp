@@ -10,7 +10,9 @@
 #include "ImageEnds.h"
 #include "ImageNaming.h"
 #include "KSGuid.h"
+#include "FolderScan.h"
 #include "SetFileSpelling.h"
+#include "SetFolder.h"
 #include "Utf16Text.h"
 
 namespace {
@@ -109,7 +111,10 @@ unsigned long CofranWriter::AppendTo(const wchar_t* path, const _KS_IMG_HEAD& he
     // Only a complete set takes a new version.
     if (tail.EndState != KS_TAIL_SET_COMPLETE)
         return COFRAN_FAIL(KS_KIND_SET_INCOMPLETE);
-    unsigned long rc = file_.Open(path);
+    unsigned long rc = RefuseDamagedEnd(path, head);
+    if (KSFailed(rc))
+        return rc;
+    rc = file_.Open(path);
     if (KSFailed(rc))
         return rc;
     CofranBuffer<_KS_VERSION> versions;
@@ -144,6 +149,24 @@ unsigned long CofranWriter::AppendTo(const wchar_t* path, const _KS_IMG_HEAD& he
     labels_.assign(labels.begin(), labels.end());
     names_.assign(names.begin(), names.end());
     return 0;
+}
+
+unsigned long CofranWriter::RefuseDamagedEnd(const wchar_t* path, const _KS_IMG_HEAD& head) const
+{
+    CofranText opened, folder, base;
+    CofranBuffer<CofranText> names;
+    if (!opened.assign(path) || !ImageNaming::SearchFolderOf(path, folder) ||
+        !ImageNaming::OwnBase(opened, head.NameNumber, base))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    if (base.empty() || !ScanFolder(folder, names))
+        return 0;
+    SetFolder set;
+    const unsigned long rc = set.Scan(folder, names, head.SetId, base);
+    if (KSFailed(rc))
+        return rc;
+    const size_t end = set.End(false);
+    return end != SetFolder::kNone && set.Files()[end].state == ImageFileState::Damaged ? COFRAN_FAIL(KS_KIND_BAD_DATA)
+                                                                                         : 0;
 }
 
 void CofranWriter::Close()
@@ -190,20 +213,53 @@ bool CofranWriter::FreeName(const CofranText& name, bool& isFree, bool& inUse, C
         return free.assign(name);
     if (!SetFileSpelling::Existing(name.c_str(), free))
         return false;
+    SetFolder set;
+    if (!ScanOwnSet(set))
+        return false;
+    for (size_t i = 0; i < set.Files().size(); ++i)
+        if (ImageNaming::SameNameIgnoringCase(set.Files()[i].path, free)) {
+            isFree = MayReplace(set, i);
+            // After the set's end and not free: a backup is writing the file now.
+            inUse = !isFree && set.InUnfinishedRun(i);
+            return true;
+        }
+    // A new set in place of one whose only file a backup never finished takes that
+    // set's names too.
     _KS_IMG_HEAD head;
     _KS_IMG_TAIL tail;
-    isFree = ReadImageState(free.c_str(), &head, &tail) == ImageFileState::Unfinished && ReplaceableSet(head.SetId);
-    // A head with no tail yet is also what a backup writing the file now leaves.
-    if (isFree && hold_.HeldByAnother(free.c_str())) {
-        isFree = false;
-        inUse = true;
+    if (replacing_ && ReadImageState(free.c_str(), &head, &tail) == ImageFileState::Unfinished &&
+        std::memcmp(head.SetId, replacedSetId_, 16) == 0) {
+        isFree = !hold_.HeldByAnother(free.c_str());
+        inUse = !isFree;
     }
     return true;
 }
 
-bool CofranWriter::ReplaceableSet(const uint8_t setId[16]) const
+bool CofranWriter::ScanOwnSet(SetFolder& set) const
 {
-    return std::memcmp(setId, whead_.SetId, 16) == 0 || (replacing_ && std::memcmp(setId, replacedSetId_, 16) == 0);
+    CofranBuffer<CofranText> names;
+    if (!ScanFolder(session_.folder, names))
+        return true; // nothing to list: nothing to replace
+    return KSSucceeded(set.Scan(session_.folder, names, whead_.SetId, session_.baseName));
+}
+
+bool CofranWriter::MayReplace(const SetFolder& set, size_t i) const
+{
+    // A file with a head and no tail yet is also what a backup writing it now leaves:
+    // only one that no live writer holds was left by a run that ended.
+    return set.InUnfinishedRun(i) && !hold_.HeldByAnother(set.Files()[i].path.c_str());
+}
+
+void CofranWriter::DropUnfinishedRun()
+{
+    SetFolder set;
+    if (!ScanOwnSet(set))
+        return;
+    // A run's file whose delete fails stays after the set's end, where every reader
+    // passes over it and the next run tries again.
+    for (size_t i = 0; i < set.Files().size(); ++i)
+        if (MayReplace(set, i))
+            DeleteFileW(set.Files()[i].path.c_str());
 }
 
 unsigned long CofranWriter::GetAvailableLabel(wchar_t* out, unsigned long outChars)

@@ -24,8 +24,15 @@ unsigned long ReadImageEnds(CofranFile& file, _KS_IMG_HEAD* head, _KS_IMG_TAIL* 
         return COFRAN_FAIL(KS_KIND_BAD_DATA);
     if (KSImgTailChecksum(tailBytes) != tail->Checksum)
         return COFRAN_FAIL(KS_KIND_BAD_DATA);
-    // The data area lies between the directory and the tail.
+    // The data area lies between the directory and the volume list, and the volume
+    // list ends where the tail starts: the writer cuts every file to exactly that
+    // length, so a file that lost bytes anywhere (a copy cut short, a block gone from
+    // its middle) does not read as whole.
     if (tail->DataStart > size || tail->DataLength > size - tail->DataStart)
+        return COFRAN_FAIL(KS_KIND_BAD_DATA);
+    const uint64_t volumeList = KSTailVolumeListPos(*tail);
+    if (volumeList != uint64_t(tail->DataStart) + tail->DataLength ||
+        volumeList + tail->VolumeListStored + KS_IMG_TAIL_SIZE != size)
         return COFRAN_FAIL(KS_KIND_BAD_DATA);
     return 0;
 }
@@ -69,13 +76,51 @@ bool ReadImageHead(const wchar_t* path, _KS_IMG_HEAD* head)
     return head->Magic == KS_IMG_MAGIC && head->Version == KS_IMG_VERSION && KSImgHeadChecksum(bytes) == head->Checksum;
 }
 
+bool EndHoldsTailRecord(const wchar_t* path)
+{
+    CofranFile file;
+    uint64_t size = 0;
+    if (!file.OpenRead(path) || !file.Size(&size) || size < KS_IMG_HEAD_SIZE + KS_IMG_TAIL_SIZE)
+        return false;
+    unsigned char bytes[KS_IMG_TAIL_SIZE];
+    uint32_t got = 0;
+    if (!file.ReadAt(size - KS_IMG_TAIL_SIZE, bytes, KS_IMG_TAIL_SIZE, &got) || got != KS_IMG_TAIL_SIZE)
+        return false;
+    _KS_IMG_TAIL tail;
+    KSImgTailFromBytes(bytes, tail);
+    if (tail.Magic == KS_IMG_MAGIC)
+        return true;
+    // The magic alone spoilt: the fields around it and the sum over all of it hold.
+    // Zeros (the padding a file keeps until it is cut to length) are no record.
+    return tail.Version == KS_IMG_VERSION && tail.TailSize == KS_IMG_TAIL_SIZE &&
+           KSImgTailChecksum(bytes) == tail.Checksum;
+}
+
+bool HeadNeverWritten(const wchar_t* path)
+{
+    CofranFile file;
+    uint64_t size = 0;
+    if (!file.OpenRead(path) || !file.Size(&size) || size >= KS_IMG_HEAD_SIZE)
+        return false;
+    // What is there is the start of a head: its magic, or too little to hold it.
+    unsigned char start[4] = {};
+    uint32_t got = 0;
+    if (size > 0 && !file.ReadAt(0, start, size < 4 ? static_cast<uint32_t>(size) : 4u, &got))
+        return false;
+    const unsigned char magic[4] = {0x49, 0x4D, 0x47, 0x46};
+    for (uint32_t i = 0; i < got; ++i)
+        if (start[i] != magic[i])
+            return false;
+    return true;
+}
+
 ImageFileState ReadImageState(const wchar_t* path, _KS_IMG_HEAD* head, _KS_IMG_TAIL* tail)
 {
     if (!ReadImageHead(path, head))
         return ImageFileState::NotImage;
     CofranFile file;
     _KS_IMG_HEAD again;
-    if (KSFailed(OpenImageEnds(file, path, &again, tail)))
-        return ImageFileState::Unfinished;
-    return ImageFileState::Finished;
+    if (KSSucceeded(OpenImageEnds(file, path, &again, tail)))
+        return ImageFileState::Finished;
+    return EndHoldsTailRecord(path) ? ImageFileState::Damaged : ImageFileState::Unfinished;
 }

@@ -120,6 +120,25 @@ bool EndsWithSeparator(const wchar_t* path)
     return n > 0 && IsSeparator(path[n - 1]);
 }
 
+bool NumberedName(const CofranText& name, const CofranText& base, uint32_t& number)
+{
+    number = 0;
+    if (!EndsWithRvd(name) || name.size() < base.size() + 4)
+        return false;
+    for (size_t i = 0; i < base.size(); ++i)
+        if (CompareWchar(name[i], base[i]) != 0)
+            return false;
+    const size_t digits = name.size() - 4 - base.size();
+    if (digits > 9 || (digits > 0 && name[base.size()] == L'0'))
+        return false;
+    for (size_t i = base.size(); i < base.size() + digits; ++i) {
+        if (name[i] < L'0' || name[i] > L'9')
+            return false;
+        number = number * 10 + static_cast<uint32_t>(name[i] - L'0');
+    }
+    return true;
+}
+
 bool SameNameIgnoringCase(const CofranText& a, const CofranText& b)
 {
     if (a.size() != b.size())

@@ -29,6 +29,11 @@ bool SearchFolderOf(const wchar_t* path, CofranText& folder);
 // the name does not end in nameNumber (when not 0) and ".rvd".
 bool OwnBase(const CofranText& path, uint32_t nameNumber, CofranText& base);
 
+// Whether name (without folder) is base, a name number and ".rvd", base and the
+// extension compared without regard to case; number gets the name number (0 when the
+// name has none). A number with a leading zero is no name number.
+bool NumberedName(const CofranText& name, const CofranText& base, uint32_t& number);
+
 // folder + base + number + ".RVD"; no number when nameNumber is 0.
 bool FileName(const CofranText& folder, const CofranText& base, uint32_t nameNumber, CofranText& name);
 

@@ -69,9 +69,13 @@ enum : unsigned long {
 enum : unsigned long {
     KS_SEARCH_SET = 0,          // the files needed to read the set's last version
     KS_SEARCH_FOLDER = 1,       // every file of the folder that carries the GUID
-    // The files of the folder named as the set is read whose head carries the GUID
-    // but that a backup never finished (no valid tail), in the order of the search;
-    // each entry's base comes from the head and its data length is 0.
+    // The files after the set's end, named as the set is read, of a backup run that
+    // never closed (killed, crashed or cut short): its finished files, files whose
+    // head carries the GUID and whose end holds no tail, and files of such a name
+    // whose head was never written. In the order the run wrote them (by name
+    // number). An entry's base comes from the head and, but for a finished file, its
+    // data length is 0; a file without a head has version and file number
+    // KS_IMG_NUMBER_UNKNOWN. A damaged file is never listed: the set ends there.
     KS_SEARCH_UNFINISHED = 2,
     // The files of the folder named as the set asked about (their names, with the
     // name number and ".rvd" taken off, equal to that file's) whose head carries the
@@ -79,6 +83,8 @@ enum : unsigned long {
     // set under another name is a set of its own and is not listed.
     KS_SEARCH_NAMED = 3,
 };
+
+enum : uint32_t { KS_IMG_NUMBER_UNKNOWN = 0xFFFFFFFFu };
 
 class IKSCofran {
 public:

@@ -57,8 +57,12 @@ TEST(SetFileSpelling, TheSetIsFoundWhateverTheCaseOfItsExtensions)
 TEST(SetFileSpelling, ANewFileSkipsANumberTakenInAnyCase)
 {
     ScratchFolder dir;
+    // A file of the user's, not an image file (an empty one, or the start of a head,
+    // would be a backup's file whose head never reached the disk, which the run
+    // replaces).
     FILE* stray = std::fopen((dir.Path() + "other1.rvd").c_str(), "wb");
     ASSERT_NE(nullptr, stray);
+    std::fputs("the user's", stray);
     std::fclose(stray);
     CofranPtr c;
     ASSERT_EQ(0u, StartSet(c.p, dir.WPath("other.rvd")));

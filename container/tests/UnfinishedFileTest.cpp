@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ const _KS_VOLUME kUnfinishedVolume = NtfsVolume(8, 100000);
 // version of the set path belongs to), its data split over files files; the names
 // of the files written.
 std::vector<std::string> UnfinishedWriteVersion(const std::string& path, const std::vector<unsigned char>& data,
-                                                int files = 1)
+                                                int files = 1, unsigned long level = 6)
 {
     std::vector<std::string> written;
     CofranPtr c;
@@ -36,7 +38,7 @@ std::vector<std::string> UnfinishedWriteVersion(const std::string& path, const s
         wchar_t next[300] = {};
         EXPECT_EQ(0u, c->GetAvailableCofranName(next, 300));
         written.push_back(UnfinishedNarrow(next));
-        EXPECT_EQ(0u, c->BeginBackup(next, 0, nullptr, nullptr, 6, 0));
+        EXPECT_EQ(0u, c->BeginBackup(next, 0, nullptr, nullptr, level, 0));
         if (part == 0) {
             EXPECT_EQ(0u, c->WriteVolumeInfo(&kUnfinishedVolume, 256));
         }
@@ -155,9 +157,7 @@ TEST(UnfinishedFile, ASetEndsAtItsLastFinishedFileAndTheNextAppendReplacesTheUnf
 }
 
 // Version 1 split over three files, its last one cut: the run never closed, so the
-// set ends with version 0, though the run's first two files are finished. With its
-// last file missing instead (no sign of a crash), the set is the cut-short one it
-// always was, and readers refuse it.
+// set ends with version 0, though the run's first two files are finished.
 TEST(UnfinishedFile, ARunCutOffAfterItsFirstFilesLeavesTheSetAtTheVersionBefore)
 {
     ScratchFolder dir;
@@ -179,12 +179,6 @@ TEST(UnfinishedFile, ARunCutOffAfterItsFirstFilesLeavesTheSetAtTheVersionBefore)
     EXPECT_EQ(1u, read.versions);
     EXPECT_TRUE(read.data == v0);
 
-    ASSERT_EQ(0, unlink(run[2].c_str()));
-    EXPECT_EQ(run[1], UnfinishedLast(first));
-    CofranPtr c;
-    ASSERT_EQ(0u, c->OpenCofran(Widen(run[1]).c_str(), KS_OPEN_RANDOM, nullptr, 0));
-    _KS_VERSION versions[2];
-    EXPECT_EQ(0x016u, Kind(c->GetBackupVer(versions, 2))) << "not the set's last file";
 }
 
 // An unfinished file of another set is never taken: the next file skips its name.
@@ -214,6 +208,159 @@ TEST(UnfinishedFile, NoOtherSetsUnfinishedFileIsReplaced)
     EXPECT_EQ(other, UnfinishedLast(other));
     EXPECT_TRUE(UnfinishedListed(other).empty()) << "not a file of this set";
     EXPECT_EQ(std::vector<std::string>{dir.Path() + "other2.RVD"}, UnfinishedWriteVersion(other, data));
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path)
+{
+    std::vector<unsigned char> bytes(static_cast<size_t>(std::max<off_t>(UnfinishedSize(path), 0)));
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void PutFileBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The contents of every file of a folder, by name.
+std::vector<std::pair<std::string, std::vector<unsigned char>>> FolderBytes(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> out;
+    for (const char* name : {"ver.RVD", "ver1.RVD", "ver2.RVD", "ver3.RVD", "ver4.RVD"})
+        if (UnfinishedSize(folder + name) >= 0)
+            out.emplace_back(name, FileBytes(folder + name));
+    return out;
+}
+
+// Changes a finished file the way damage after the backup does.
+struct LaterDamage {
+    const char* what;
+    bool tailStays; // the file's end still holds its tail record
+    void (*apply)(std::vector<unsigned char>& file);
+};
+
+const LaterDamage kLaterDamage[] = {
+    {"one byte of the tail changed", true, [](std::vector<unsigned char>& f) { f[f.size() - 192 + 160] ^= 0x01; }},
+    {"the tail's magic changed, its checksum made to add up", true,
+     [](std::vector<unsigned char>& f) {
+         f[f.size() - 4] = static_cast<unsigned char>(f[f.size() - 4] + 1);
+         const size_t sum = f.size() - 192 + 68;
+         uint32_t value = f[sum] | f[sum + 1] << 8 | f[sum + 2] << 16 | uint32_t(f[sum + 3]) << 24;
+         ++value;
+         for (int i = 0; i < 4; ++i)
+             f[sum + i] = static_cast<unsigned char>(value >> (8 * i));
+     }},
+    {"64 KiB taken from its middle", true,
+     [](std::vector<unsigned char>& f) {
+         f.erase(f.begin() + static_cast<long>(f.size() / 2), f.begin() + static_cast<long>(f.size() / 2 + 65536));
+     }},
+    {"its end cut off (a copy that ran out of room)", false,
+     [](std::vector<unsigned char>& f) { f.resize(f.size() - std::min<size_t>(1u << 20, f.size() / 3)); }},
+};
+
+// Version 0 in "ver.RVD", version 1 in "ver1.RVD" alone or in "ver1.RVD" to
+// "ver3.RVD"; the newest file then damaged after the backup. Where its end still
+// holds a tail record the file was finished: every reader reports the damage
+// (kind 0x00C), nothing calls it unfinished, and no append, neither through the set's
+// last file nor through its first, writes over it. A file cut short holds no tail
+// at its end: it is named as unfinished or cut short, the set reads as version 0.
+TEST(UnfinishedFile, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndNeverOverwritten)
+{
+    for (const int files : {1, 3})
+        for (const LaterDamage& damage : kLaterDamage) {
+            SCOPED_TRACE(std::string(damage.what) + ", version 1 in " + std::to_string(files) + " file(s)");
+            ScratchFolder dir;
+            const std::vector<unsigned char> v0 = RandomBytes(300 * 4096, 81);
+            const std::vector<unsigned char> v1 = RandomBytes(300 * 4096, 82);
+            const std::string first = dir.Path() + "ver.RVD";
+            ASSERT_EQ(std::vector<std::string>{first}, UnfinishedWriteVersion(first, v0, 1, 0));
+            const std::vector<std::string> run = UnfinishedWriteVersion(first, v1, files, 0);
+            const std::string newest = run.back();
+            std::vector<unsigned char> bytes = FileBytes(newest);
+            damage.apply(bytes);
+            PutFileBytes(newest, bytes);
+            const auto before = FolderBytes(dir.Path());
+
+            if (damage.tailStays) {
+                for (const std::string& asked : {first, newest}) {
+                    SCOPED_TRACE(asked);
+                    EXPECT_EQ(newest, UnfinishedLast(asked));
+                    EXPECT_EQ(0x00Cu, Kind(UnfinishedRead(UnfinishedLast(asked)).result));
+                }
+                EXPECT_TRUE(UnfinishedListed(first).empty()) << "damage is not an unfinished backup";
+                EXPECT_EQ(0x00Cu,
+                          Kind(CofranPtr()->OpenCofran(Widen(UnfinishedLast(first)).c_str(), KS_OPEN_BACKUP, nullptr, 0)));
+                EXPECT_EQ(0x00Cu, Kind(CofranPtr()->OpenCofran(Widen(first).c_str(), KS_OPEN_BACKUP, nullptr, 0)))
+                    << "an append through the first file";
+                EXPECT_TRUE(before == FolderBytes(dir.Path())) << "every file as it was";
+            } else {
+                EXPECT_EQ(first, UnfinishedLast(newest));
+                EXPECT_EQ(run, UnfinishedListed(first)) << "the run named as unfinished or cut short";
+                const UnfinishedReading read = UnfinishedRead(UnfinishedLast(first));
+                EXPECT_EQ(0u, read.result) << std::hex << read.result;
+                EXPECT_EQ(1u, read.versions);
+            }
+        }
+}
+
+// Version 1 written over three files, then left as a backup cut off at a file switch
+// or inside a file leaves it: the next file of 0 bytes (its head still in the write
+// buffer), with part of a head, missing, or the second file cut short with no third.
+// The run never closed: the set is version 0 through any of the files, the bare ones
+// included, every file of the run is named as unfinished, and the next append
+// replaces the whole run: no finished file of it stays with a number of its own.
+TEST(UnfinishedFile, ARunCutOffAtAFileSwitchLeavesVersion0AndTheNextAppendReplacesTheWholeRun)
+{
+    const struct {
+        const char* what;
+        void (*leave)(const std::vector<std::string>& run);
+        size_t filesLeft;
+    } cases[] = {
+        {"the third file of 0 bytes", [](const std::vector<std::string>& run) { ASSERT_EQ(0, truncate(run[2].c_str(), 0)); }, 3},
+        {"the third file with part of its head",
+         [](const std::vector<std::string>& run) { ASSERT_EQ(0, truncate(run[2].c_str(), 100)); }, 3},
+        {"the third file missing", [](const std::vector<std::string>& run) { ASSERT_EQ(0, unlink(run[2].c_str())); }, 2},
+        {"the second file cut short, no third",
+         [](const std::vector<std::string>& run) {
+             ASSERT_EQ(0, unlink(run[2].c_str()));
+             ASSERT_EQ(0, truncate(run[1].c_str(), UnfinishedSize(run[1]) / 2));
+         },
+         2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScratchFolder dir;
+        const std::vector<unsigned char> v0 = RandomBytes(300 * 4096, 83);
+        const std::vector<unsigned char> v1 = RandomBytes(300 * 4096, 84);
+        const std::string first = dir.Path() + "ver.RVD";
+        ASSERT_EQ(std::vector<std::string>{first}, UnfinishedWriteVersion(first, v0));
+        const std::vector<std::string> run = UnfinishedWriteVersion(first, v1, 3);
+        k.leave(run);
+        const std::vector<std::string> left(run.begin(), run.begin() + static_cast<long>(k.filesLeft));
+
+        std::vector<std::string> asked = left;
+        asked.insert(asked.begin(), first);
+        for (const std::string& path : asked) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(first, UnfinishedLast(path));
+        }
+        const UnfinishedReading read = UnfinishedRead(first);
+        EXPECT_EQ(0u, read.result) << std::hex << read.result;
+        EXPECT_EQ(1u, read.versions);
+        EXPECT_TRUE(read.data == v0);
+        EXPECT_EQ(left, UnfinishedListed(first));
+
+        EXPECT_EQ(std::vector<std::string>{run[0]}, UnfinishedWriteVersion(UnfinishedLast(first), v1));
+        EXPECT_EQ(-1, UnfinishedSize(run[1])) << "no file of the cut-off run is left";
+        EXPECT_EQ(-1, UnfinishedSize(run[2]));
+        const UnfinishedReading after = UnfinishedRead(UnfinishedLast(first));
+        EXPECT_EQ(0u, after.result) << std::hex << after.result;
+        EXPECT_EQ(2u, after.versions);
+        EXPECT_TRUE(after.data == v1);
+        EXPECT_TRUE(UnfinishedListed(first).empty());
+    }
 }
 
 } // namespace

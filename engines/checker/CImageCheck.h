@@ -60,9 +60,9 @@ private:
     unsigned long ListFilesFrom(const wchar_t* path, const GUID* setId, std::vector<_KS_IMG>& out,
                                 unsigned long searchMode = KS_SEARCH_SET);
     unsigned long CollectDiscFiles();
-    // Remembers the newest file of the set at last that a backup never finished, when
-    // it is newer than the set's last finished file lastFile.
-    void FindUnfinishedFile(const wchar_t* last, uint32_t lastFile);
+    // The files after the set's end whose run never closed, into unfinishedFiles_, and
+    // whether a live writer holds any of them.
+    void FindUnfinishedFiles(const wchar_t* last, uint32_t lastFile);
     unsigned long FindVersionLastFile(int* index) const;
     // Loads the set for version and opens the last file of its version.
     unsigned long OpenVersionLastFile(_KS_VERSION* version);
@@ -124,9 +124,10 @@ private:
     wchar_t imagePath_[KS_PATH_CHARS];
     wchar_t currentFile_[KS_PATH_CHARS];
     wchar_t openedFile_[KS_PATH_CHARS]; // the file OpenFile opened last
-    // A file of a newer version that a backup never finished; empty when none. The
-    // run reports it once the versions before it are checked.
-    std::wstring unfinishedFile_;
+    // The files of a newer version that a backup never finished; empty when none. The
+    // run reports them once the versions before it are checked.
+    std::wstring unfinishedFiles_; // their paths, "; " between them
+    bool unfinishedHeld_ = false;  // a backup is writing one of them now
     std::atomic<bool> busy_;
     bool passwordSettled_;
     bool setLoaded_;

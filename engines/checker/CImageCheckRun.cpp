@@ -6,7 +6,6 @@
 #include "CImageCheck.h"
 #include "CheckProgressMath.h"
 #include "CheckResult.h"
-#include "KSSetFileHold.h"
 #include "VolumeBitmapCompare.h"
 
 namespace {
@@ -36,13 +35,13 @@ void CImageCheck::CheckThread()
         rc = CheckImageVolumn(start, volumes_[i]);
     }
     volumes_.clear();
-    // The versions checked are whole; the user learns which newer file holds a
-    // version that was never finished, which no restore or check can read, or that
-    // a backup is writing it now: a file in the making is no crashed one.
-    if (rc == 0 && !unfinishedFile_.empty()) {
-        progress_.SetText(unfinishedFile_.c_str());
-        rc = KSSetFileHeldByWriter(unfinishedFile_.c_str()) ? CheckResult::NewerVersionBeingWritten
-                                                            : CheckResult::NewerVersionUnfinished;
+    // The versions checked are whole; the user learns which newer files hold a
+    // version that was never finished (or was cut short), which no restore or check
+    // can read, or that a backup is writing it now: a file in the making is no
+    // crashed one.
+    if (rc == 0 && !unfinishedFiles_.empty()) {
+        progress_.SetText(unfinishedFiles_.c_str());
+        rc = unfinishedHeld_ ? CheckResult::NewerVersionBeingWritten : CheckResult::NewerVersionUnfinished;
     }
     progress_.Finish(rc, &busy_);
 }

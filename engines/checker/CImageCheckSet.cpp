@@ -9,6 +9,7 @@
 #include "CheckResult.h"
 #include "ImageFileName.h"
 #include "ImagePathRules.h"
+#include "KSSetFileHold.h"
 
 namespace {
 
@@ -124,9 +125,10 @@ unsigned long CImageCheck::LoadSet(const wchar_t* path)
     container_->CloseCofran();
     if (rc != 0)
         return rc;
-    unfinishedFile_.clear();
+    unfinishedFiles_.clear();
+    unfinishedHeld_ = false;
     if (!versions.empty() && !ImagePathRules::OnDisc(last))
-        FindUnfinishedFile(last, versions.back().FirstFile + versions.back().FileCount - 1);
+        FindUnfinishedFiles(last, versions.back().FirstFile + versions.back().FileCount - 1);
     fileInfo_ = info;
     versions_.swap(versions);
     names_.swap(names);
@@ -156,18 +158,23 @@ unsigned long CImageCheck::ListFilesFrom(const wchar_t* path, const GUID* setId,
     return 0;
 }
 
-void CImageCheck::FindUnfinishedFile(const wchar_t* last, uint32_t lastFile)
+void CImageCheck::FindUnfinishedFiles(const wchar_t* last, uint32_t lastFile)
 {
+    // The files after the set's end: those of a run that never closed, each of which
+    // the user is told of. Their numbers follow the last version's (a file whose head
+    // was never written has none).
     const GUID fromHead = {};
     std::vector<_KS_IMG> unfinished;
     if (ListFilesFrom(last, &fromHead, unfinished, KS_SEARCH_UNFINISHED) != 0)
         return;
-    uint32_t newest = lastFile;
-    for (const _KS_IMG& file : unfinished)
-        if (file.FileNumber > newest) {
-            newest = file.FileNumber;
-            unfinishedFile_ = file.Path;
-        }
+    for (const _KS_IMG& file : unfinished) {
+        if (file.FileNumber <= lastFile && file.FileNumber != KS_IMG_NUMBER_UNKNOWN)
+            continue;
+        if (!unfinishedFiles_.empty())
+            unfinishedFiles_ += L"; ";
+        unfinishedFiles_ += file.Path;
+        unfinishedHeld_ = unfinishedHeld_ || KSSetFileHeldByWriter(file.Path);
+    }
 }
 
 unsigned long CImageCheck::RebuildFileList()

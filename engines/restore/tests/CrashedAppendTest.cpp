@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -360,6 +362,148 @@ TEST(CancelledBackup, AFileThatCannotBeDeletedLeavesNoVersionThatLooksFinished)
     const NewestVersionCheck checked = CheckNewestVersion(Wide(left));
     EXPECT_EQ(0u, checked.versions);
     EXPECT_NE(0u, checked.result);
+}
+
+// The append of the fixture's run with a split size of 50 MiB over three volumes
+// (about 66 MiB): its version is written in two files, "VER1.RVD" of 50 MiB that
+// does not close the run, and "VER2.RVD" that does.
+BackupToolRun SplitAppend(const BackupToolRun& through)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    BackupToolRun run = through;
+    run.args.insert(run.args.begin(), {"--split", "50"});
+    run.args.push_back("0:" + std::to_string(disk.fat32.index));
+    run.args.push_back("0:" + std::to_string(disk.ntfs.index));
+    return run;
+}
+
+// An append killed at its split-file switch: the moment "VER2.RVD" appears (0 bytes:
+// its head waits in the write buffer), the same with that file gone, and inside it.
+// The run never closed: version 0 is listed, restored sector for sector and checked
+// through any file, the checker names every file of the run, and the next append
+// replaces the run's files and restores sector for sector.
+TEST_F(CrashedAppend, AnAppendKilledAtASplitFileSwitchLeavesVersion0AndTheNextAppendReplacesTheRun)
+{
+    const struct {
+        const char* when;
+        uint64_t at;
+        bool removeNext;
+    } cases[] = {
+        {"the next file of 0 bytes", 0, false},
+        {"the next file missing", 0, true},
+        {"inside the next file", 4u << 20, false},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.when);
+        const std::string first = FreshSet("switch" + std::to_string(n++));
+        const std::string folder = first.substr(0, first.rfind('/'));
+        const std::string middle = folder + "/VER1.RVD";
+        const std::string next = folder + "/VER2.RVD";
+        ASSERT_TRUE(KillBackupToolAt(SplitAppend(Through(first, 1)), STOP_AT_BYTES_FILE, "VER2.RVD", k.at));
+        ASSERT_GT(CrashFileSize(middle), 48 << 20) << "the run's first file is finished at the split size";
+        ASSERT_LE(CrashFileSize(middle), 50 << 20);
+        ASSERT_EQ(static_cast<off_t>(k.at), CrashFileSize(next));
+        if (k.removeNext) {
+            ASSERT_EQ(0, std::remove(next.c_str()));
+        }
+
+        std::vector<std::string> asked = {first, middle};
+        if (!k.removeNext)
+            asked.push_back(next);
+        for (const std::string& path : asked) {
+            SCOPED_TRACE(path);
+            unsigned long result = ~0ul;
+            EXPECT_EQ(1u, CrashListedVersions(path, &result));
+            EXPECT_EQ(0u, result) << std::hex << result;
+        }
+        CrashExpectRestoredAs(asked.back(), *folder_ + "/version0.vol");
+        const NewestVersionCheck checked = CheckNewestVersion(Wide(asked.back()));
+        EXPECT_EQ(1u, checked.versions);
+        EXPECT_EQ(kNewerVersionUnfinished, KSResultKind(checked.result)) << std::hex << checked.result;
+        EXPECT_EQ(Wide(k.removeNext ? middle : middle + "; " + next), checked.text) << "every file of the run named";
+
+        ASSERT_EQ(0, RunBackupToolToItsEnd(SplitAppend(Through(first, 1))));
+        EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD", "VER2.RVD"}), FilesIn(folder));
+        unsigned long result = ~0ul;
+        EXPECT_EQ(2u, CrashListedVersions(first, &result));
+        const NewestVersionCheck appended = CheckNewestVersion(Wide(first));
+        EXPECT_EQ(0u, appended.result) << std::hex << appended.result;
+        CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+    }
+}
+
+std::vector<unsigned char> CrashReadAll(const std::string& path)
+{
+    std::vector<unsigned char> bytes(static_cast<size_t>(std::max<off_t>(CrashFileSize(path), 0)));
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+void CrashWriteAll(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Version 1 appended whole into "VER1.RVD", which is then damaged as a failing disk
+// or a careless copy leaves a finished file. Where its end still holds its tail
+// record, the set is refused as damaged (kind 0x00C) by the listing, the checker and
+// the next append, and no byte of any file changes. Cut short, it holds no tail at
+// its end: the listing offers version 0 and the checker names the file.
+TEST_F(CrashedAppend, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndKept)
+{
+    const std::string pristine = FreshSet("damage-source");
+    ASSERT_EQ(0, RunBackupToolToItsEnd(Through(pristine, 1)));
+    const std::vector<unsigned char> finished = CrashReadAll(pristine.substr(0, pristine.rfind('/')) + "/VER1.RVD");
+    const struct {
+        const char* what;
+        bool tailStays;
+        void (*apply)(std::vector<unsigned char>& file);
+    } cases[] = {
+        {"one byte of the tail changed", true, [](std::vector<unsigned char>& f) { f[f.size() - 192 + 152] ^= 0x10; }},
+        {"the tail's magic changed, its checksum made to add up", true,
+         [](std::vector<unsigned char>& f) {
+             f[f.size() - 1] = static_cast<unsigned char>(f[f.size() - 1] - 1); // "IMGF" -> "IMGE"
+             f[f.size() - 192 + 68] = static_cast<unsigned char>(f[f.size() - 192 + 68] - 1);
+             if (f[f.size() - 192 + 68] == 0xFF) // the low byte borrowed
+                 f[f.size() - 192 + 69] = static_cast<unsigned char>(f[f.size() - 192 + 69] - 1);
+         }},
+        {"64 KiB taken from its middle", true,
+         [](std::vector<unsigned char>& f) {
+             f.erase(f.begin() + static_cast<long>(f.size() / 2), f.begin() + static_cast<long>(f.size() / 2 + 65536));
+         }},
+        {"1 MiB cut from its end", false, [](std::vector<unsigned char>& f) { f.resize(f.size() - (1u << 20)); }},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string first = FreshSet("damage" + std::to_string(n++));
+        const std::string folder = first.substr(0, first.rfind('/'));
+        const std::string newest = folder + "/VER1.RVD";
+        std::vector<unsigned char> bytes = finished;
+        k.apply(bytes);
+        CrashWriteAll(newest, bytes);
+        const std::string firstBefore = CrashFileBytes(first), newestBefore = CrashFileBytes(newest);
+
+        unsigned long result = ~0ul;
+        const unsigned long listed = CrashListedVersions(first, &result);
+        const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
+        if (k.tailStays) {
+            EXPECT_EQ(0x00Cu, KSResultKind(result)) << std::hex << result;
+            EXPECT_EQ(0x00Cu, KSResultKind(checked.result)) << std::hex << checked.result;
+            EXPECT_NE(0, RunBackupToolToItsEnd(Through(first, 1))) << "no version is appended past the damage";
+            EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
+            EXPECT_EQ(firstBefore, CrashFileBytes(first));
+            EXPECT_EQ(newestBefore, CrashFileBytes(newest)) << "the damaged file is never overwritten";
+        } else {
+            EXPECT_EQ(1u, listed);
+            EXPECT_EQ(0u, result) << std::hex << result;
+            EXPECT_EQ(kNewerVersionUnfinished, KSResultKind(checked.result)) << std::hex << checked.result;
+            EXPECT_EQ(Wide(newest), checked.text);
+        }
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "MsgLib.h"
 #include "RestorePagePosition.h"
 #include "TagRestoreInfo.h"
+#include "UnfinishedRunNote.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ bool CImageSelectionLogic::GetVer(const std::string& path)
     }
     version_ = versions[0];
     state_ = State::Open;
+    unfinishedNote_ = UnfinishedRunText(UnfinishedRunFiles(path));
     return true;
 }
 

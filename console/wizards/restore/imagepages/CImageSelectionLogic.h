@@ -38,6 +38,9 @@ public:
     const std::string& Path() const { return path_; }
     const _KS_VERSION& Version() const { return version_; }
     bool PasswordAccepted() const { return passwordAccepted_; }
+    // What the page says above the versions of an open set whose newest files were
+    // never finished or were cut short; empty otherwise.
+    const std::string& UnfinishedNote() const { return unfinishedNote_; }
     // The first version's comment as multibyte text.
     std::string Comment();
     // The file's byte count; -1 when it cannot be read.
@@ -59,4 +62,5 @@ private:
     std::string path_;
     _KS_VERSION version_{};
     bool passwordAccepted_ = false;
+    std::string unfinishedNote_;
 };

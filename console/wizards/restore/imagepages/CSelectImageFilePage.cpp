@@ -104,6 +104,11 @@ CSelectImageFilePage::CSelectImageFilePage(IWizard* wizard)
     m_dateSize = gtk_label_new("");
     gtk_misc_set_alignment(GTK_MISC(m_dateSize), 0.0f, 0.5f);
     gtk_box_pack_start(GTK_BOX(m_openBox), m_dateSize, FALSE, FALSE, 0);
+    m_unfinished = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(m_unfinished), 0.0f, 0.5f);
+    gtk_label_set_line_wrap(GTK_LABEL(m_unfinished), TRUE);
+    gtk_widget_set_size_request(m_unfinished, 640 - 180 - 30, -1);
+    gtk_box_pack_start(GTK_BOX(m_openBox), m_unfinished, FALSE, FALSE, 2);
 
     m_scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(m_scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
@@ -238,6 +243,11 @@ void CSelectImageFilePage::SetGui()
     gtk_widget_show_all(m_scrolled);
     ShowBox(m_openBox, true);
     ShowBox(m_passwordBox, false);
+    // Above the versions: the newest backup is not among them.
+    const std::string& note = m_logic.UnfinishedNote();
+    gtk_label_set_text(GTK_LABEL(m_unfinished), ToDisplayText(note).c_str());
+    if (note.empty())
+        gtk_widget_hide(m_unfinished);
 }
 
 void CSelectImageFilePage::SetShortName(const std::string& path)

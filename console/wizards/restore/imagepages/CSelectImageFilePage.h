@@ -38,6 +38,7 @@ public:
     GtkWidget* GetFileNameEntry() const { return m_fileName.GetEntryWidget(); }
     GtkWidget* GetCommentStrip() const { return m_commentStrip; }
     GtkWidget* GetDateSizeLabel() const { return m_dateSize; }
+    GtkWidget* GetUnfinishedLabel() const { return m_unfinished; }
     GtkWidget* GetPanelPane() const { return m_scrolled; }
     CExploreCtrl* GetBrowser() const { return m_browser.get(); }
     const CImageSelectionLogic& Logic() const { return m_logic; }
@@ -72,6 +73,7 @@ private:
     GtkWidget* m_openName = nullptr;
     GtkWidget* m_commentStrip = nullptr;
     GtkWidget* m_dateSize = nullptr;
+    GtkWidget* m_unfinished = nullptr; // shown only over a set whose newest files are unfinished
     GtkWidget* m_scrolled = nullptr;
     GtkWidget* m_textView = nullptr;
     std::unique_ptr<CImagePanel> m_panel;

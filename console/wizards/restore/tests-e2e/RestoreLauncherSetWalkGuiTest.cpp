@@ -479,8 +479,9 @@ TEST_F(RestoreLauncherSetWalk, ASetOfTwoVersionsRestoresTheVersionTheWizardOffer
 // A set whose newest file is unfinished: version 0 of the FAT32 volume, then the
 // volume changed and a second version appended by the backup tool, killed with
 // SIGKILL when 2 MiB of its file were written. Opened through that unfinished file,
-// the wizard is offered the one finished version and restores it: the restored
-// volume passes fsck.fat and holds the files of version 0.
+// the wizard says above the versions it offers that the newest file was never
+// finished or was cut short, is offered the one finished version and restores it:
+// the restored volume passes fsck.fat and holds the files of version 0.
 TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresItsFinishedVersion)
 {
     const BackupDisk& fixture = BackupDisk::Get();
@@ -503,15 +504,25 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
     const std::string target = MakeRestoreTarget(folder);
 
     CRestoreWizardDialog::SetCommandFactory(RecordingTheRealCommands);
-    std::string title, text;
+    std::string title, text, note;
     std::vector<CloneGuiStep> steps = {
         {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
          [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), unfinished.c_str()); }},
+        {"the note above the versions", [] { return Sensitive(Next()); },
+         [&] {
+             GtkWidget* label = ImagePage()->GetUnfinishedLabel();
+             if (GTK_WIDGET_MAPPED(label))
+                 note = gtk_label_get_text(GTK_LABEL(label));
+         }},
         {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
     };
     const std::string stuck = RunSteps(std::move(steps), fixture.fat32.start, title, text);
     CRestoreWizardDialog::SetCommandFactory(nullptr);
     ASSERT_EQ("", stuck);
+    EXPECT_EQ("The newest file of this image set, crashed1.RVD, was never finished or was cut short: its backup "
+              "is not listed below.",
+              note)
+        << "said above the versions offered";
     EXPECT_EQ("Succeed", title) << text;
     ASSERT_EQ(1u, g_recordedQueue.size());
     const std::vector<TasqueCall> listings = g_recordedQueue.back()->CallsOf(TasqueOp::RestoreGetImageVersions);
