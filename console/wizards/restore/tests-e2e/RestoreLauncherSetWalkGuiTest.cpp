@@ -503,16 +503,23 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
     const std::string target = MakeRestoreTarget(folder);
 
     CRestoreWizardDialog::SetCommandFactory(RecordingTheRealCommands);
-    std::string title, text;
+    std::string title, text, dateSize;
     std::vector<CloneGuiStep> steps = {
         {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
          [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), unfinished.c_str()); }},
-        {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        {"next to the volumes", [] { return Sensitive(Next()); },
+         [&dateSize] {
+             dateSize = gtk_label_get_text(GTK_LABEL(ImagePage()->GetDateSizeLabel()));
+             PressNext();
+         }},
     };
     const std::string stuck = RunSteps(std::move(steps), fixture.fat32.start, title, text);
     CRestoreWizardDialog::SetCommandFactory(nullptr);
     ASSERT_EQ("", stuck);
     EXPECT_EQ("Succeed", title) << text;
+    // The finished version's date, without the unfinished file's own size under it.
+    EXPECT_NE(std::string::npos, dateSize.find("Date:")) << dateSize;
+    EXPECT_EQ(std::string::npos, dateSize.find("Size:")) << dateSize;
     ASSERT_EQ(1u, g_recordedQueue.size());
     const std::vector<TasqueCall> listings = g_recordedQueue.back()->CallsOf(TasqueOp::RestoreGetImageVersions);
     ASSERT_FALSE(listings.empty());
