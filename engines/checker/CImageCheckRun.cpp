@@ -24,6 +24,8 @@ bool IsOutsideFile(unsigned long rc)
 
 void CImageCheck::CheckThread()
 {
+    // Only a file this run opens is named when it fails.
+    openedFile_[0] = 0;
     unsigned long rc = CheckCDFull();
     int start = -1;
     if (rc == 0)
@@ -42,6 +44,10 @@ void CImageCheck::CheckThread()
     if (rc == 0 && !unfinishedFiles_.empty()) {
         progress_.SetText(unfinishedFiles_.c_str());
         rc = unfinishedHeld_ ? CheckResult::NewerVersionBeingWritten : CheckResult::NewerVersionUnfinished;
+    } else if (rc != 0 && KSResultKind(rc) != CheckResult::KIND_CANCELLED && openedFile_[0] != 0) {
+        // The file of the set the run was reading when it failed: the user learns
+        // which one is damaged.
+        progress_.SetText(openedFile_);
     }
     progress_.Finish(rc, &busy_);
 }

@@ -49,6 +49,7 @@ CListBase::CListBase()
 
 CListBase::~CListBase()
 {
+    DropQueuedScrollBack();
     // The view may be gone already with the window it was in (the pointer is then null).
     DisconnectFromView();
     if (m_treeView != nullptr)
@@ -131,6 +132,7 @@ void CListBase::InstallTreeView(GtkTreeStore* store, int heightColumn)
         m_treeView = nullptr;
     }
     m_scrollBack.Clear();
+    DropQueuedScrollBack();
     if (m_store != nullptr) {
         g_signal_handlers_disconnect_matched(m_store, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
         g_object_unref(m_store);
@@ -162,10 +164,47 @@ gboolean CListBase::ExposeThunk(GtkWidget* view, GdkEventExpose* event, gpointer
     cairo_clip(cr);
     list->DrawRows(cr);
     cairo_destroy(cr);
-    list->m_scrollBack.OnExpose([view](GtkTreePath* path) {
-        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), path, nullptr, FALSE, 0, 0);
-    });
+    // The scroll itself waits for the main loop: scrolling moves the bin window and
+    // draws it again at once, which inside this expose breaks the toolkit's painting
+    // of the whole window (it stops drawing whatever changes later).
+    list->m_scrollBack.OnExpose([list](GtkTreePath* path) { list->QueueScrollBack(path); });
     return TRUE;
+}
+
+void CListBase::QueueScrollBack(const GtkTreePath* path)
+{
+    if (m_pendingScroll != nullptr)
+        gtk_tree_path_free(m_pendingScroll);
+    m_pendingScroll = gtk_tree_path_copy(path);
+    if (m_scrollIdle == 0)
+        m_scrollIdle = g_idle_add(ScrollBackIdle, this);
+}
+
+void CListBase::DropQueuedScrollBack()
+{
+    if (m_scrollIdle != 0)
+        g_source_remove(m_scrollIdle);
+    m_scrollIdle = 0;
+    if (m_pendingScroll != nullptr)
+        gtk_tree_path_free(m_pendingScroll);
+    m_pendingScroll = nullptr;
+}
+
+gboolean CListBase::ScrollBackIdle(gpointer self)
+{
+    CListBase* list = static_cast<CListBase*>(self);
+    list->m_scrollIdle = 0;
+    GtkTreePath* path = list->m_pendingScroll;
+    list->m_pendingScroll = nullptr;
+    if (path == nullptr)
+        return FALSE;
+    GtkTreeIter iter;
+    // The view may be gone, or hold other rows since the click.
+    if (list->m_treeView != nullptr && GTK_WIDGET_REALIZED(list->m_treeView) &&
+        gtk_tree_model_get_iter(list->Model(), &iter, path))
+        gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(list->m_treeView), path, nullptr, FALSE, 0, 0);
+    gtk_tree_path_free(path);
+    return FALSE;
 }
 
 gboolean CListBase::ButtonThunk(GtkWidget*, GdkEventButton* event, gpointer self)

@@ -110,6 +110,10 @@ private:
     // Takes the list's handlers off the view and its header buttons.
     void DisconnectFromView();
     static gboolean HeaderThunk(GtkWidget* button, GdkEventExpose* event, gpointer self);
+    // The scroll back a redraw asks for, made from the main loop once the redraw is over.
+    void QueueScrollBack(const GtkTreePath* path);
+    void DropQueuedScrollBack();
+    static gboolean ScrollBackIdle(gpointer self);
     ListRect CellArea(GtkTreeIter* iter, GtkTreeViewColumn* column) const;
     // Widens the column at position index of the view to hold the partition row's text.
     void FitColumnToRow(GtkTreeViewColumn* column, int index, GtkTreeIter* iter);
@@ -119,4 +123,6 @@ private:
     GtkWidget* m_treeView = nullptr;
     GtkTreeStore* m_store = nullptr;
     int m_heightColumn = -1;
+    GtkTreePath* m_pendingScroll = nullptr;
+    guint m_scrollIdle = 0;
 };

@@ -8,6 +8,7 @@
 #include "EnvScriptsInBackground.h"
 #include "IChkImgWizard.h"
 #include "IEnvCommandRunner.h"
+#include "ImageFileFailureText.h"
 #include "ITasque.h"
 #include "KSProgressInfo.h"
 #include "MessageBoxContents.h"
@@ -45,7 +46,7 @@ bool CChkImgProceedLogic::StartCheck()
         for (_KS_VOLUME* v : *info.pVolumes) {
             const unsigned long result = tasque->AddCheck(v);
             if (result != 0) {
-                view_.ShowResult("Error", GTK_MB_ICON_ERROR, FailureText(messageText_(result), result));
+                view_.ShowResult("Error", GTK_MB_ICON_ERROR, FailureBoxText(result, info.szImagePath));
                 wizard_.DestoryDlg();
                 return false;
             }
@@ -54,6 +55,13 @@ bool CChkImgProceedLogic::StartCheck()
     tasque->CheckExecute();
     running_ = true;
     return true;
+}
+
+std::string CChkImgProceedLogic::FailureBoxText(unsigned long code, const std::string& file) const
+{
+    const std::string library = FailureText(messageText_(code), code);
+    const std::string damaged = DamagedImageFileText(file, code);
+    return damaged.empty() ? library : damaged;
 }
 
 void CChkImgProceedLogic::End()
@@ -94,7 +102,9 @@ bool CChkImgProceedLogic::Poll()
         } else {
             if (run_.cancelFromCD)
                 code = kCancelledByDiscRefusal;
-            view_.ShowResult("Error", GTK_MB_ICON_ERROR, FailureText(messageText_(code), code));
+            // The checker names the file of the set it was reading when it failed.
+            const std::string file = ProgressRecordText(progress.Text);
+            view_.ShowResult("Error", GTK_MB_ICON_ERROR, FailureBoxText(code, file.empty() ? info.szImagePath : file));
         }
         wizard_.DestoryDlg();
         return false;

@@ -55,6 +55,10 @@ public:
 
 private:
     void End();
+    // The box after a failed check: the damage and the file it is in, where the code
+    // names damage in an image file (file: the one the checker was reading, else the
+    // chosen one), else the code's text.
+    std::string FailureBoxText(unsigned long code, const std::string& file) const;
 
     IChkImgWizard& wizard_;
     IChkImgProceedView& view_;

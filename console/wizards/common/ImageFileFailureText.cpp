@@ -76,6 +76,27 @@ std::string ImageFileFailureText(const std::string& path, ImageFileShape shape, 
     }
 }
 
+std::string DamagedImageFileText(const std::string& path, unsigned long code)
+{
+    const std::string file = "The image file " + FileName(path);
+    switch (KSResultKind(code)) {
+    case 0x00C:
+        return file + " is damaged: its data failed the image's own checks (a block or a record of it is not as it "
+                      "was written).";
+    case 0x064:
+        return file + " is damaged: a block of it could not be unpacked.";
+    case 0x60B:
+        return file + " is damaged: the clusters stored for a volume do not agree with the volume's map of used "
+                      "clusters.";
+    case 0x06A:
+        return "The version checked is whole, but the newer version in the image file " + FileName(path) +
+               " was never finished: its backup stopped before the file was complete. Back up again to replace it; "
+               "the earlier versions can be restored.";
+    default:
+        return std::string();
+    }
+}
+
 bool SaysTheFileIsNoSet(unsigned long code)
 {
     constexpr unsigned long kBadImage = 0x00C;
@@ -85,7 +106,11 @@ bool SaysTheFileIsNoSet(unsigned long code)
 
 std::string ImageFileFailureText(const std::string& path, unsigned long code, const std::string& libraryText)
 {
+    const std::string damaged = DamagedImageFileText(path, code);
     if (!SaysTheFileIsNoSet(code))
-        return libraryText;
-    return ImageFileFailureText(path, ReadImageFileShape(path), libraryText);
+        return damaged.empty() ? libraryText : damaged;
+    // A file whose head and last record are whole is damaged inside.
+    const ImageFileShape shape = ReadImageFileShape(path);
+    return shape == ImageFileShape::Whole && !damaged.empty() ? damaged
+                                                              : ImageFileFailureText(path, shape, libraryText);
 }

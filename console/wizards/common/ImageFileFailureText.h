@@ -26,9 +26,16 @@ ImageFileShape ImageFileShapeOf(uint64_t size, const std::string& head, const st
 // bad image, or a set that lists no version): the file's shape then tells more.
 bool SaysTheFileIsNoSet(unsigned long code);
 
+// For a code that says the bytes of the image file at path are damaged (a block or record that fails the image's own checks, a block that does not
+// unpack, stored clusters that disagree with the volume's map, a newer version never
+// finished in that file), what is wrong in words, naming the file (the part of path
+// after its last "/"); empty for every other code.
+std::string DamagedImageFileText(const std::string& path, unsigned long code);
+
 // The text to show: for a file that is empty, not an image set or cut short, what it
 // is, naming the file (the part of path after its last "/"); otherwise libraryText.
 std::string ImageFileFailureText(const std::string& path, ImageFileShape shape, const std::string& libraryText);
 // The text for code, the engine's answer on the file at path as it lies on disk:
-// libraryText unless the code says the data is not a set's and the file shows why.
+// what the file's shape shows when the code says the data is not a set's, else the
+// damage the code names in the file, else libraryText.
 std::string ImageFileFailureText(const std::string& path, unsigned long code, const std::string& libraryText);

@@ -40,7 +40,7 @@ std::string TargetStateAfterRun(const WrittenTarget& target, unsigned stoppedIte
     const size_t whole = pastPartitions ? count : stoppedItem + (stoppedItemComplete ? 1 : 0);
     const bool partial = !pastPartitions && !stoppedItemComplete;
     const size_t emptyFrom = whole + (partial ? 1 : 0);
-    const std::string disk = "Hard disk " + target.shownDisk;
+    const std::string& disk = target.shownDisk;
     const char* const volume = target.clone ? " cloned volume" : " restored volume";
     if (count == 1 && partial)
         return disk + " now holds the new partition (" +
@@ -62,5 +62,22 @@ std::string TargetStateAfterRun(const WrittenTarget& target, unsigned stoppedIte
     // The sentence may begin with a partition's name.
     for (size_t at = text.find(". p"); at != std::string::npos; at = text.find(". p", at + 1))
         text[at + 2] = 'P';
+    return text;
+}
+
+std::string FinishedBeforeCancelText(const WrittenTarget& target, const std::string& advice)
+{
+    std::string text = kRunFinishedBeforeCancelText;
+    const size_t count = target.partitionSectors.size();
+    if (target.tableWritten && count > 0) {
+        text += "\n\n" + target.shownDisk + " now holds the new partition table with " + std::to_string(count) +
+                (count == 1 ? " partition, which holds its" : " partitions, each holding its") +
+                (target.clone ? " cloned volume" : " restored volume");
+        if (target.bootRecordQueued)
+            text += std::string(", and the disk's boot record was ") + (target.clone ? "copied" : "restored");
+        text += ".";
+    }
+    if (!advice.empty())
+        text += "\n\n" + advice;
     return text;
 }

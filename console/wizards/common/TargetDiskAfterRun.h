@@ -11,7 +11,7 @@
 
 struct WrittenTarget {
     bool tableWritten = false;             // the run was started over a newly written table
-    std::string shownDisk;                 // the disk's number as the pages show it
+    std::string shownDisk;                 // the disk as every page names it ("Disk 2")
     std::vector<uint64_t> partitionSectors; // the queued partitions, in queue order
     bool clone = false;                    // volumes copied from a disk, not restored from an image
     bool bootRecordQueued = false;         // the boot record is the item after the partitions
@@ -21,6 +21,15 @@ enum class RunStop { Failed, Cancelled };
 
 // The first words of the box after the user cancelled a run.
 constexpr const char* kRunCancelledText = "The operation was cancelled.";
+
+// The first words of the box when the user's cancel reached a run that had already
+// ended whole: the run was not stopped, and nothing it wrote was undone.
+constexpr const char* kRunFinishedBeforeCancelText =
+    "The operation had finished before the cancel could stop it: nothing was undone.";
+
+// The box's text after such a cancel: the words above, what the disk now holds (when
+// the run wrote its table) and the advice the run's success box gives (may be empty).
+std::string FinishedBeforeCancelText(const WrittenTarget& target, const std::string& advice);
 
 // The lines that say what the disk holds, given the index of the queue item the run
 // stopped at (items after the partitions, such as the boot record, come last) and

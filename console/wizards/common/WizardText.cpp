@@ -1,8 +1,10 @@
 #include "WizardText.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "KSProgressInfo.h"
 #include "MomPtr.h"
 #include "common/ICommonModule.h"
 
@@ -53,4 +55,14 @@ std::string FailureText(const std::string& libraryText, unsigned long code)
     char line[64];
     std::snprintf(line, sizeof line, "The operation failed with error code 0x%08lX.", code & 0xFFFFFFFFul);
     return line;
+}
+
+std::string ProgressRecordText(const wchar_t* text)
+{
+    wchar_t copy[KS_PROGRESS_TEXT_CHARS + 1] = {};
+    for (size_t i = 0; i < KS_PROGRESS_TEXT_CHARS && text[i] != L'\0'; ++i)
+        copy[i] = text[i];
+    char out[4 * KS_PROGRESS_TEXT_CHARS + 1] = {};
+    const size_t n = std::wcstombs(out, copy, sizeof out - 1);
+    return n == static_cast<size_t>(-1) ? std::string() : std::string(out);
 }

@@ -16,6 +16,11 @@ std::string ToDisplayText(const std::string& fileSystemText);
 // outBytes bounds the converted text, as the pages' buffers do.
 std::string FromDisplayText(const std::string& displayText, size_t outBytes);
 
+// The progress record's text field (at most KS_PROGRESS_TEXT_CHARS wide characters,
+// its end maybe missing) as multibyte text under the environment's locale; empty when
+// it does not convert.
+std::string ProgressRecordText(const wchar_t* text);
+
 // The text of a failure's box: the message library's text of code, or, when the
 // library gives none (its file was not found, or it has no text for the code), a
 // line naming the code, so that a failure never shows an empty box.

@@ -193,13 +193,14 @@ TEST_F(CheckLauncherWalkGuiTest, SetsPutIntoThePathEntryAreCheckedToTheirResultB
         std::string password; // typed after a wrong one; empty for an open set
         std::string title;    // of the result box
         bool passes;
+        std::string damagedFile;    // the file a failure's box names as damaged
         const char* says = nullptr; // part of the result box's text
     } cases[] = {
-        {"a clean set", clean.folder + "/" + clean.files[0], "", "Information", true},
-        {"a copy damaged in its second volume", damaged, "", "Error", false},
-        {"a damaged copy beside its original", besideCopy, "", "Error", false},
-        {"a protected set", locked.folder + "/" + locked.files[0], "geheim-42", "Information", true},
-        {"a set another backup is writing", inUse + "/" + clean.files[0], "", "Error", false,
+        {"a clean set", clean.folder + "/" + clean.files[0], "", "Information", true, ""},
+        {"a copy damaged in its second volume", damaged, "", "Error", false, clean.files[0]},
+        {"a damaged copy beside its original", besideCopy, "", "Error", false, "DAMAGED-" + clean.files[0]},
+        {"a protected set", locked.folder + "/" + locked.files[0], "geheim-42", "Information", true, ""},
+        {"a set another backup is writing", inUse + "/" + clean.files[0], "", "Error", false, "",
          "The image set is in use"},
     };
     for (const Case& k : cases) {
@@ -259,6 +260,10 @@ TEST_F(CheckLauncherWalkGuiTest, SetsPutIntoThePathEntryAreCheckedToTheirResultB
         } else {
             EXPECT_EQ(std::string::npos, resultText.find(succeeded)) << resultText;
             EXPECT_GT(resultText.size(), 8u) << "the checker's code has a text";
+            if (!k.damagedFile.empty()) {
+                EXPECT_NE(std::string::npos, resultText.find("The image file " + k.damagedFile + " is damaged"))
+                    << resultText;
+            }
         }
         if (k.says != nullptr) {
             EXPECT_NE(std::string::npos, resultText.find(k.says)) << resultText;

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "BackupRunner.h"
@@ -24,6 +25,7 @@
 #include "CommandOutput.h"
 #include "DamagedSetCopy.h"
 #include "EnvTestRoot.h"
+#include "ImageFileFailureText.h"
 #include "KSResult.h"
 #include "MsgLib.h"
 #include "RecordingEnvCommandRunner.h"
@@ -135,8 +137,9 @@ struct Walk {
     }
 
     // path chosen from the browser and checked: the run ends in one "Error" box with
-    // the message library's text of a code from the container. The code, 0 when the
-    // run did not end so.
+    // the damage in the file the checker was reading where the container's code names
+    // damage, else the message library's text of the code. The code, 0 when the run did
+    // not end so.
     unsigned long FailsWithTheContainersText(const std::string& path)
     {
         EXPECT_EQ(CSelectVolumeLogic::Outcome::Listed, select.Choose(path, true));
@@ -149,7 +152,9 @@ struct Walk {
         EXPECT_EQ("Error", view.results[0].title);
         EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CONTAINER), KSResultModule(code)) << std::hex << code;
         EXPECT_FALSE(view.results[0].text.empty());
-        EXPECT_EQ(LibraryText(code), view.results[0].text);
+        if (DamagedImageFileText(path, code).empty()) {
+            EXPECT_EQ(LibraryText(code), view.results[0].text);
+        }
         return code;
     }
 };
@@ -185,6 +190,10 @@ TEST(CheckWalk, ACleanSetPassesAndADamagedCopyFailsWithTheCodesText)
     const unsigned long code = walk.FailsWithTheContainersText(copy);
     // The block no longer matches its CRC-64, or no longer inflates.
     EXPECT_TRUE(KSResultKind(code) == 0x00C || KSResultKind(code) == 0x064) << std::hex << code;
+    // The box names the damage and the file.
+    EXPECT_EQ(DamagedImageFileText(copy, code), walk.view.results[0].text);
+    EXPECT_NE(std::string::npos, walk.view.results[0].text.find("The image file " + set.files[0] + " is damaged"))
+        << walk.view.results[0].text;
     // The run reached the second volume and ended there: its block was the last shown.
     ASSERT_EQ(2u, walk.view.blockTexts.size());
     ASSERT_EQ(2u, walk.select.Volumes().size());
@@ -211,6 +220,28 @@ TEST(CheckWalk, ASplitSetWithAMiddleFileCutShortFailsWithTheCodesText)
     // The set's file list ends at the file that no longer reads: the version's chain
     // of files is broken.
     EXPECT_EQ(0x054u, KSResultKind(walk.FailsWithTheContainersText(original + "/" + files.back())));
+}
+
+// One byte changed in the middle of the second of the split set's files, the set
+// chosen by its last file: the box names that file and its damage, not the file
+// chosen, and never the words of a drive letter.
+TEST(CheckWalk, ADamagedMiddleFileOfASplitSetIsNamedWithItsDamage)
+{
+    std::vector<std::string> files;
+    const std::string original = BackUpSplitSet("check-walk-split-damaged-source", &files);
+    ASSERT_GE(files.size(), 3u);
+    const std::string copy = CopySet(original, "check-walk-split-damaged");
+    const std::string middle = copy + "/" + files[1];
+    struct stat status {};
+    ASSERT_EQ(0, stat(middle.c_str(), &status));
+    ASSERT_NO_FATAL_FAILURE(FlipByte(middle, static_cast<uint64_t>(status.st_size) / 2));
+    Walk walk;
+    const unsigned long code = walk.FailsWithTheContainersText(copy + "/" + files.back());
+    ASSERT_EQ(1u, walk.view.results.size());
+    const std::string& text = walk.view.results[0].text;
+    EXPECT_EQ(0x00Cu, KSResultKind(code)) << std::hex << code;
+    EXPECT_NE(std::string::npos, text.find("The image file " + files[1] + " is damaged")) << text;
+    EXPECT_EQ(std::string::npos, text.find("drive letter")) << text;
 }
 
 TEST(CheckWalk, AProtectedSetAsksForThePasswordAndThenPasses)

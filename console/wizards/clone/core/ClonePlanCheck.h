@@ -16,3 +16,6 @@ uint64_t CloneSectorsNeeded(const CloneLayoutPlan& plan, size_t i);
 bool ClonePlanFits(const CloneLayoutPlan& plan, uint64_t targetSectors);
 
 constexpr const char* kCloneTargetTooSmallText = "The destination disk is too small for source disk.";
+// The layout page's own line in place of the plan: what the user can do instead.
+constexpr const char* kCloneTargetTooSmallPageText =
+    "The destination disk is too small for source disk. Click Back to choose a larger destination disk.";

@@ -32,19 +32,15 @@ std::string ClonePartitionLogText(int index, uint16_t volumeType, uint64_t secto
     return text;
 }
 
+// The disks named as the disk lists and every other page name them.
 std::string CloneSummaryFrom(int sourceDisk)
 {
-    char text[96];
-    // The disk lists number disks from 1.
-    std::snprintf(text, sizeof text, "                From : Hard disk %d\n", sourceDisk + 1);
-    return text;
+    return "                From : " + DiskName(static_cast<unsigned long long>(sourceDisk)) + "\n";
 }
 
 std::string CloneSummaryTo(int targetDisk)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "                  To : Hard disk %d\n\n", targetDisk + 1);
-    return text;
+    return "                  To : " + DiskName(static_cast<unsigned long long>(targetDisk)) + "\n\n";
 }
 
 std::string CloneTotalLabel(uint32_t percent)

@@ -19,9 +19,10 @@ constexpr const char* kCloneTotalFirstText = "Total progress:";
 constexpr const char* kCloneCurrentFirstText = "Current operation progress:";
 constexpr const char* kCloneInitializeText = "Initialize!";
 constexpr const char* kCloneStartText = "Cloning disk";
-constexpr const char* kCloneSuccessText =
-    "The operation is successfully completed!\nPlease remove the source disk after shutdown to boot from the "
-    "destination disk.";
+#define RVD_CLONE_BOOT_ADVICE "Please remove the source disk after shutdown to boot from the destination disk."
+constexpr const char* kCloneBootAdviceText = RVD_CLONE_BOOT_ADVICE;
+constexpr const char* kCloneSuccessText = "The operation is successfully completed!\n" RVD_CLONE_BOOT_ADVICE;
+#undef RVD_CLONE_BOOT_ADVICE
 constexpr const char* kCloneCancelTitle = "Cancel operation";
 constexpr const char* kCloneCancelText = "Are you sure you want to cancel this operation?";
 // The box after the run stopped as the user asked.

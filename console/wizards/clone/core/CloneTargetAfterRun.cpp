@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
+#include "RecoveryEnv.h"
+
 WrittenTarget CloneWrittenTarget(int targetDisk, const std::vector<_RESTORE_INFO>& plannedItems)
 {
     WrittenTarget target;
     target.tableWritten = true;
     target.clone = true;
     target.bootRecordQueued = true; // the boot track is queued last
-    // Counted from 1, as the progress log names the disks.
-    target.shownDisk = std::to_string(targetDisk + 1);
+    target.shownDisk = DiskName(static_cast<unsigned long long>(targetDisk));
     for (const _RESTORE_INFO& item : plannedItems) {
         // Read out of the packed record before it is handed on by reference.
         const uint64_t sectors = item.SectorCount;

@@ -82,15 +82,18 @@ CCloneTaskDescriptionPage::CCloneTaskDescriptionPage()
     gtk_box_pack_start(GTK_BOX(box), m_sourcePanel->GetDiskPanel(), FALSE, FALSE, 3);
     gtk_box_pack_start(GTK_BOX(box), PlainLabel("After cloning."), FALSE, FALSE, 2);
     gtk_box_pack_start(GTK_BOX(box), m_targetPanel->GetDiskPanel(), FALSE, FALSE, 3);
-    // Says why, in place of a plan the destination cannot hold; hidden otherwise.
-    m_refusal = PlainLabel(kCloneTargetTooSmallText);
+    // Says why, in place of a plan the destination cannot hold, and what the user can
+    // do (Next stays off); hidden otherwise.
+    m_refusal = PlainLabel(kCloneTargetTooSmallPageText);
     gtk_widget_set_no_show_all(m_refusal, TRUE);
     gtk_box_pack_start(GTK_BOX(box), m_refusal, FALSE, FALSE, 2);
     gtk_box_pack_start(GTK_BOX(box), NewLegendStrip(), FALSE, FALSE, 4);
-    GtkWidget* next = gtk_label_new(nullptr);
-    gtk_label_set_markup(GTK_LABEL(next), " To continue the hard disk clone, click the <b>Next</b> button.");
-    gtk_misc_set_alignment(GTK_MISC(next), 0, 0.5);
-    gtk_box_pack_start(GTK_BOX(box), next, FALSE, FALSE, 4);
+    m_nextHint = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(m_nextHint), " To continue the hard disk clone, click the <b>Next</b> button.");
+    gtk_misc_set_alignment(GTK_MISC(m_nextHint), 0, 0.5);
+    gtk_widget_set_no_show_all(m_nextHint, TRUE);
+    gtk_widget_show(m_nextHint);
+    gtk_box_pack_start(GTK_BOX(box), m_nextHint, FALSE, FALSE, 4);
     PackBetweenSpacers(box);
 }
 
@@ -139,10 +142,13 @@ void CCloneTaskDescriptionPage::EditDiskRelayout()
     std::vector<TagRSPartitionInfo> shown = fits ? m_plan.layout : std::vector<TagRSPartitionInfo>();
     m_targetPanel->InitOneVisualDiskPanel(static_cast<unsigned long long>(target), shown, kPanelMargin, kPanelWidth,
                                           static_cast<int>(m_targetCylinder), 0);
-    if (fits)
+    if (fits) {
         gtk_widget_hide(m_refusal);
-    else
+        gtk_widget_show(m_nextHint);
+    } else {
         gtk_widget_show(m_refusal);
+        gtk_widget_hide(m_nextHint);
+    }
     if (m_wizard != nullptr)
         m_wizard->EnableNextBtn(fits ? 1 : 0);
     StoreClonePlan(m_plan);

@@ -28,6 +28,7 @@ public:
     int LiveCommandObjects() const { return m_command != nullptr ? 1 : 0; }
     // The text that stands in for a plan the destination cannot hold (visible then).
     GtkWidget* RefusalLabel() const { return m_refusal; }
+    GtkWidget* NextHintLabel() const { return m_nextHint; }
 
 private:
     std::unique_ptr<CDiskPanel> m_sourcePanel;
@@ -36,6 +37,8 @@ private:
     uint64_t m_targetCylinder = 0;
     uint64_t m_targetSectors = 0;
     GtkWidget* m_refusal = nullptr;
+    // "click Next": shown only while Next is on.
+    GtkWidget* m_nextHint = nullptr;
     CloneLayoutPlan m_plan;
 };
 

@@ -238,10 +238,15 @@ gboolean CCloneTaskProgressPage::Poll()
         progress.Result = step.result;
         char code[64];
         std::snprintf(code, sizeof code, "Failed! ErrorCode:0x%08X", static_cast<unsigned>(step.result));
-        const std::string failed = step.result != 0 ? EndText(progress, RunStop::Failed, code) : std::string();
+        // A cancel the user asked for that came after the copy ended changed nothing:
+        // the box says so, and what the destination now holds.
+        const std::string shown = step.result != 0 ? EndText(progress, RunStop::Failed, code)
+                                  : m_cancelRequested ? FinishedBeforeCancelText(m_written, kCloneBootAdviceText)
+                                                      : std::string(kCloneSuccessText);
+        if (m_cancelRequested && step.result == 0)
+            InsertCloneInfo(kRunFinishedBeforeCancelText, 1, 0);
         ShowCloneMessage(m_wizard, step.result != 0 ? "Error" : "Success",
-                         step.result != 0 ? GTK_MB_ICON_ERROR : GTK_MB_ICON_RIGHT, GTK_MB_OK,
-                         step.result != 0 ? failed.c_str() : kCloneSuccessText);
+                         step.result != 0 ? GTK_MB_ICON_ERROR : GTK_MB_ICON_RIGHT, GTK_MB_OK, shown.c_str());
         m_wizard->SetBtnNextText("_Finish");
         m_wizard->EnableNextBtn(1);
         m_wizard->EnableCancelBtn(0);

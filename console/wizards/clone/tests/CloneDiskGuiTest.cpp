@@ -37,6 +37,7 @@
 #include "GuiEvents.h"
 #include "GuiTest.h"
 #include "GuiWait.h"
+#include "WidgetSearch.h"
 
 // While a clone prepares, the destination's new table is written and flushed. This
 // program's own fsync() and sync() stand in front of the C library's, for the device
@@ -556,7 +557,16 @@ TEST_F(CloneDiskGui, TooSmallDestinationsAreRefusedAndLeftAsTheyWere)
                      [] {
                          gui_wait::Settle();
                          auto* page = static_cast<CCloneTaskDescriptionPage*>(W()->Page(CLONE_PAGE_TASK_DESCRIPTION));
-                         EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(page->RefusalLabel())), kCloneTargetTooSmallText);
+                         EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(page->RefusalLabel())),
+                                      kCloneTargetTooSmallPageText);
+                         // No line on screen asks for the Next that is off.
+                         std::string shownLabels;
+                         FindWidget(W()->GetDlgWidget(), [&shownLabels](GtkWidget* w) {
+                             if (GTK_IS_LABEL(w) && GTK_WIDGET_MAPPED(w))
+                                 shownLabels += std::string(gtk_label_get_text(GTK_LABEL(w))) + "\n";
+                             return false;
+                         });
+                         EXPECT_EQ(shownLabels.find("click the Next"), std::string::npos) << shownLabels;
                          const uint64_t tightSectors = std::stoull(Sh("stat -c %s '" + g_paths[kTight] + "'")) / 512;
                          EXPECT_FALSE(ClonePlanFits(page->Plan(), tightSectors)) << "the plan the page did not draw";
                          EXPECT_FALSE(Sensitive(Next()));
@@ -653,7 +663,7 @@ TEST_F(CloneDiskGui, ACloneCancelledMidwaySaysWhatTheDestinationHolds)
     const std::string& disk = g_paths[kLarger];
     const std::vector<DumpRow> rows = Dump(disk);
     ASSERT_EQ(rows.size(), 4u) << Sh("sfdisk --dump '" + disk + "'");
-    EXPECT_NE(shown.find("Hard disk " + std::to_string(kLarger + 1) +
+    EXPECT_NE(shown.find("Disk " + std::to_string(kLarger + 1) +
                          " now holds the new partition table with 4 partitions."),
               std::string::npos)
         << shown;
@@ -695,6 +705,96 @@ TEST_F(CloneDiskGui, ACloneCancelledMidwaySaysWhatTheDestinationHolds)
                 << name;
         }
     }
+}
+
+// Real command objects whose cancel reaches the engine only once its run has ended
+// whole, as a cancel clicked during the last moments of a clone does.
+class CancelAfterTheEnd : public CScriptedTasque {
+public:
+    explicit CancelAfterTheEnd(ITasque* engine) : CScriptedTasque(engine), engine_(engine) {}
+    unsigned long RestoreUserCancel() override
+    {
+        const gint64 deadline = g_get_monotonic_time() + gint64(gui_wait::Stretched(60000)) * 1000;
+        _KS_PROGRESS_INFO progress;
+        do {
+            std::memset(&progress, 0, sizeof progress);
+            engine_->RestoreGetProgress(&progress);
+            if (progress.State == RESTORE_STATE_FINISH)
+                break;
+            g_usleep(20 * 1000);
+        } while (g_get_monotonic_time() < deadline);
+        ended_ = progress.State == RESTORE_STATE_FINISH;
+        return CScriptedTasque::RestoreUserCancel();
+    }
+    static bool ended_;
+
+private:
+    ITasque* engine_;
+};
+bool CancelAfterTheEnd::ended_ = false;
+std::vector<std::unique_ptr<CScriptedTasque>> g_lateCancels;
+ITasque* CancellingAfterTheEnd()
+{
+    g_lateCancels.push_back(std::make_unique<CancelAfterTheEnd>(CreateTasqueObj()));
+    return g_lateCancels.back().get();
+}
+
+// A cancel confirmed while the clone runs, which reaches the engine only after the
+// copy ended whole: the box says that the run had finished before the cancel could
+// stop it and what the destination now holds, and the destination is the whole clone.
+TEST_F(CloneDiskGui, ACancelThatComesTooLateSaysTheCloneFinishedFirst)
+{
+    CancelAfterTheEnd::ended_ = false;
+    SetCloneCommandFactory(CancellingAfterTheEnd);
+    std::string title, shown;
+    std::vector<CloneGuiStep> steps = ToTarget(kLarger);
+    steps.push_back({"next", [] { return TargetSelected() == kLarger && Sensitive(Next()); },
+                     [] { gui_events::Click(Next()); }});
+    steps.push_back({"description", [] { return On(CLONE_PAGE_TASK_DESCRIPTION); },
+                     [] {
+                         g_plan = static_cast<CCloneTaskDescriptionPage*>(W()->Page(CLONE_PAGE_TASK_DESCRIPTION))->Plan();
+                         gui_events::Click(Next());
+                     }});
+    steps.push_back({"delete question", [] { return VisibleDialog("Warning") != nullptr; },
+                     [] { ClickDialogResponse(VisibleDialog("Warning"), DLG_RESULT_OK); }});
+    steps.push_back({"cancel while it runs",
+                     [] { return On(CLONE_PAGE_TASK_PROGRESS) && Sensitive(W()->Footer().QuitWidget()); },
+                     [] { gui_events::Click(W()->Footer().QuitWidget()); }});
+    steps.push_back({"confirm", [] { return VisibleDialog(kCloneCancelTitle) != nullptr; },
+                     [] { ClickDialogResponse(VisibleDialog(kCloneCancelTitle), DLG_RESULT_OK); }});
+    steps.push_back({"result box",
+                     [] {
+                         return VisibleDialog("Success") != nullptr || VisibleDialog("Error") != nullptr ||
+                                VisibleDialog(kCloneCancelledTitle) != nullptr;
+                     },
+                     [&title, &shown] {
+                         for (const char* t : {"Success", "Error", kCloneCancelledTitle})
+                             if (GtkWidget* box = VisibleDialog(t)) {
+                                 title = t;
+                                 shown = MessageText(box);
+                                 ClickDialogResponse(box, DLG_RESULT_OK);
+                                 return;
+                             }
+                     }});
+    steps.push_back({"finished log", [] { return Sensitive(Next()) && VisibleDialog("Success") == nullptr; },
+                     [] {
+                         g_plan.restoreItems = CCloneDataBase::Instance()->RestoreParts();
+                         g_plan.addParams = CCloneDataBase::Instance()->AddParts();
+                         gui_events::Click(Next());
+                     }});
+    Launch(steps);
+    SetCloneCommandFactory(nullptr);
+    g_lateCancels.clear();
+    ASSERT_TRUE(CancelAfterTheEnd::ended_) << "the cancel reached the engine after its end";
+    EXPECT_EQ("Success", title) << shown;
+    EXPECT_NE(shown.find(kRunFinishedBeforeCancelText), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Disk " + std::to_string(kLarger + 1) +
+                         " now holds the new partition table with 4 partitions, each holding its cloned volume, and "
+                         "the disk's boot record was copied."),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("successfully completed"), std::string::npos) << "the cancel is not passed over: " << shown;
+    ExpectCloneOf(kLarger, false);
 }
 
 // While the clone prepares, the destination's table is written and flushed; the

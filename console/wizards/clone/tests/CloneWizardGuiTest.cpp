@@ -348,7 +348,7 @@ TEST_F(CloneWizardGui, EveryPageIsWalkedWithItsRulesAndTheRunFinishes)
              CCloneTaskProgressPage* page = PageOf<CCloneTaskProgressPage>(CLONE_PAGE_TASK_PROGRESS);
              const std::string log = page->LogText();
              EXPECT_NE(log.find("Summary"), std::string::npos);
-             EXPECT_NE(log.find("From : Hard disk 1"), std::string::npos);
+             EXPECT_NE(log.find("From : Disk 1"), std::string::npos);
              // Partitions count from 1, as on every other page.
              EXPECT_EQ(log.find("Partition: 0"), std::string::npos);
              EXPECT_NE(log.find("Partition: 4"), std::string::npos);
@@ -379,7 +379,7 @@ TEST_F(CloneWizardGui, EveryPageIsWalkedWithItsRulesAndTheRunFinishes)
 // What the destination holds when the run stopped at its second partition: the new
 // table of four, the first copied, the second started, the others not reached.
 const std::string kHeldAtSecondPartition =
-    "Hard disk 2 now holds the new partition table with 4 partitions. Partition 1 holds its cloned volume. "
+    "Disk 2 now holds the new partition table with 4 partitions. Partition 1 holds its cloned volume. "
     "Partition 2 holds no usable volume. Partitions 3 to 4 are empty. Clone the disk again to use it.";
 
 // Once the engine says the run is cancelled, a box says what the destination holds;
@@ -493,7 +493,7 @@ TEST_F(CloneWizardGui, AnEngineThatDoesNotStartSaysTheNewPartitionsHoldNothing)
     std::vector<CloneGuiStep> steps = ToProgress();
     steps.push_back(Box("Error",
                         std::string(reason) +
-                            "\n\nHard disk 2 now holds the new partition table with 4 partitions. Partition 1 "
+                            "\n\nDisk 2 now holds the new partition table with 4 partitions. Partition 1 "
                             "holds no usable volume. Partitions 2 to 4 are empty. Clone the disk again to use it.",
                         DLG_RESULT_OK));
     steps.push_back(Click("cancel closes", [] { return VisibleDialog("Error") == nullptr && Sensitive(Quit()); }, Quit));
@@ -532,7 +532,10 @@ TEST_F(CloneWizardGui, APlanTheDestinationCannotHoldIsRefusedOnTheDescriptionPag
                      [] {
                          gui_wait::Settle();
                          GtkWidget* why = PageOf<CCloneTaskDescriptionPage>(CLONE_PAGE_TASK_DESCRIPTION)->RefusalLabel();
-                         EXPECT_STREQ(kCloneTargetTooSmallText, gtk_label_get_text(GTK_LABEL(why)));
+                         EXPECT_STREQ(kCloneTargetTooSmallPageText, gtk_label_get_text(GTK_LABEL(why)));
+                         EXPECT_FALSE(GTK_WIDGET_MAPPED(
+                             PageOf<CCloneTaskDescriptionPage>(CLONE_PAGE_TASK_DESCRIPTION)->NextHintLabel()))
+                             << "no line asks for the Next that is off";
                          EXPECT_FALSE(Sensitive(Next()));
                          gui_events::Click(Next());
                          gui_wait::Settle();

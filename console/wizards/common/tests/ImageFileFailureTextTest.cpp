@@ -54,7 +54,7 @@ TEST(ImageFileFailureText, TheFileItselfTellsWhatIsWrongWithIt)
         const char* what;
         std::string name, bytes;
         ImageFileShape shape;
-        std::string text; // empty: the library's text
+        std::string text; // of a file whose data is not a set's
     } cases[] = {
         {"an empty file", "X.RVD", "", ImageFileShape::Empty, "The file X.RVD is empty: it is not an image set."},
         {"a text file", "NOTES.RVD", "hello, this is no image", ImageFileShape::NotAnImage,
@@ -67,7 +67,10 @@ TEST(ImageFileFailureText, TheFileItselfTellsWhatIsWrongWithIt)
         {"a set cut before its tail", "DEMO.RVD", whole.substr(0, whole.size() - 100), ImageFileShape::CutShort,
          "The image file DEMO.RVD is cut short: it ends before its last record, so it was not written to its end "
          "or was truncated since."},
-        {"a whole file", "DEMO.RVD", whole, ImageFileShape::Whole, ""},
+        // Whole around its data: the data inside is damaged.
+        {"a whole file", "DEMO.RVD", whole, ImageFileShape::Whole,
+         "The image file DEMO.RVD is damaged: its data failed the image's own checks (a block or a record of it is "
+         "not as it was written)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,15 +78,42 @@ TEST(ImageFileFailureText, TheFileItselfTellsWhatIsWrongWithIt)
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(c.shape, ReadImageFileShape(path));
         const std::string text = ImageFileFailureText(path, kBadImage, kLibrary);
-        EXPECT_EQ(c.text.empty() ? kLibrary : c.text, text);
+        EXPECT_EQ(c.text, text);
         EXPECT_EQ(std::string::npos, text.find("drive letter"));
-        EXPECT_EQ(c.text.empty() ? kLibrary : c.text, ImageFileFailureText(path, kNoVersion, kLibrary));
+        // A set that lists no version: what the file's shape shows, else the library's words.
+        EXPECT_EQ(c.shape == ImageFileShape::Whole ? kLibrary : c.text,
+                  ImageFileFailureText(path, kNoVersion, kLibrary));
         // Another failure (a read refused, a wrong password) is the engine's to tell.
         EXPECT_EQ(kLibrary, ImageFileFailureText(path, kReadRefused, kLibrary));
         unlink(path.c_str());
     }
     EXPECT_EQ(ImageFileShape::Unreadable, ReadImageFileShape("/tmp/image-failure-none/NONE.RVD"));
     EXPECT_EQ(kLibrary, ImageFileFailureText("/tmp/image-failure-none/NONE.RVD", kBadImage, kLibrary));
+}
+
+// Damage in a file the check read: the damage in words and the file's name (not its
+// folder), whatever the path; codes that name no damage keep their own text.
+TEST(ImageFileFailureText, DamageIsNamedWithTheFileItIsIn)
+{
+    const struct {
+        unsigned long code;
+        std::string text;
+    } cases[] = {
+        {0x0123300C, "The image file SET2.RVD is damaged: its data failed the image's own checks (a block or a "
+                     "record of it is not as it was written)."},
+        {0x00A31064, "The image file SET2.RVD is damaged: a block of it could not be unpacked."},
+        {0x0110E60B, "The image file SET2.RVD is damaged: the clusters stored for a volume do not agree with the "
+                     "volume's map of used clusters."},
+        {0x0560E06A, "The version checked is whole, but the newer version in the image file SET2.RVD was never "
+                     "finished: its backup stopped before the file was complete. Back up again to replace it; the "
+                     "earlier versions can be restored."},
+        {kReadRefused, ""},
+        {0x00051059, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.text, DamagedImageFileText("/mnt/P1/backups/SET2.RVD", c.code));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "IWizardMessages.h"
 #include "ImageFileFailureText.h"
 #include "ImageFileTexts.h"
+#include "KSImageFormat.h"
 #include "KSResult.h"
 #include "MsgLib.h"
 #include "RestorePagePosition.h"
@@ -50,6 +52,20 @@ ITasque* CImageSelectionLogic::Tasque() const
 {
     return wizard_.GetParam()->pTasque;
 }
+
+namespace {
+// The version index an image file's head names; -1 when the head cannot be read.
+int64_t HeadVersionIndex(const std::string& path)
+{
+    _KS_IMG_HEAD head;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return -1;
+    const bool read = std::fread(&head, sizeof head, 1, file) == 1;
+    std::fclose(file);
+    return read ? int64_t(head.VersionIndex) : -1;
+}
+} // namespace
 
 int64_t CImageSelectionLogic::FileBytes(const std::string& path)
 {
@@ -132,6 +148,12 @@ bool CImageSelectionLogic::GetVer(const std::string& path)
         return false;
     }
     version_ = versions[0];
+    // The version the chosen file's head names is among those offered, unless the
+    // file holds a newer version that was never finished.
+    const int64_t headVersion = HeadVersionIndex(path);
+    chosenFileOffered_ = headVersion < 0;
+    for (unsigned long i = 0; i < fetched && !chosenFileOffered_; ++i)
+        chosenFileOffered_ = versions[i].Index == static_cast<uint32_t>(headVersion);
     state_ = State::Open;
     unfinishedNote_ = UnfinishedRunText(UnfinishedRunFiles(path));
     return true;

@@ -45,6 +45,10 @@ public:
     std::string Comment();
     // The file's byte count; -1 when it cannot be read.
     static int64_t FileBytes(const std::string& path);
+    // The chosen file's byte count where the file is part of a version the set offers;
+    // -1 for a file of a version never finished (its size says nothing of the version
+    // shown) or one that cannot be read.
+    int64_t ShownFileBytes() const { return chosenFileOffered_ ? FileBytes(path_) : -1; }
 
     static constexpr const char* kWrongPassword = "The password is incorrect!";
     static constexpr const char* kPathTooLong = "The path of the image file is too long.";
@@ -61,6 +65,7 @@ private:
     State state_ = State::Nothing;
     std::string path_;
     _KS_VERSION version_{};
+    bool chosenFileOffered_ = true;
     bool passwordAccepted_ = false;
     std::string unfinishedNote_;
 };

@@ -238,7 +238,7 @@ void CSelectImageFilePage::SetGui()
     SetDescription();
     CCofranInfo reader;
     const std::string date = reader.GetFileInfo(info->pTasque, m_logic.Path().c_str());
-    const int64_t bytes = CImageSelectionLogic::FileBytes(m_logic.Path());
+    const int64_t bytes = m_logic.ShownFileBytes();
     gtk_label_set_text(GTK_LABEL(m_dateSize), ImageDateSizeLine(date, bytes).c_str());
     gtk_widget_show_all(m_scrolled);
     ShowBox(m_openBox, true);

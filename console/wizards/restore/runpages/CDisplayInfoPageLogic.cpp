@@ -23,7 +23,7 @@ SummaryText CDisplayInfoPageLogic::InitPage()
         const _KS_VOLUME& v = *info->volumes.front();
         const AddPartitionParam& p = info->newPartition;
         RestoredPartitionLines lines;
-        lines.disk = std::to_string(info->nTargetDisk + 1);
+        lines.disk = RestoreDisplayTexts::TargetDiskName(*info);
         lines.driveLetter = p.DriveLetter;
         lines.fileSystem = RestoreDisplayTexts::FileSystemName(p.FileSystem, v.PartitionType);
         lines.label = RestoreDisplayTexts::VolumeLabel(v);
@@ -40,9 +40,10 @@ SummaryText CDisplayInfoPageLogic::InitPage()
         std::vector<RestoredPartitionLines> partitions;
         for (size_t i = 0; i < info->plannedLayout.size(); ++i)
             partitions.push_back(RestoreDisplayTexts::PlannedEntry(*info, i));
-        text = RestoreSummaryTexts::PlannedWholeDisk(image, info->nSourceDisk + 1, info->nTargetDisk, partitions);
+        text = RestoreSummaryTexts::PlannedWholeDisk(image, info->nSourceDisk + 1,
+                                                      RestoreDisplayTexts::TargetDiskName(*info), partitions);
     } else {
-        text = RestoreSummaryTexts::PlannedDisk(image, info->nTargetDisk);
+        text = RestoreSummaryTexts::PlannedDisk(image, RestoreDisplayTexts::TargetDiskName(*info));
     }
     wizard_->SetBtnNextText("_Proceed");
     wizard_->EnableNextBtn(1);

@@ -33,8 +33,7 @@ RestoreRunRequest RequestOf(const TagRestoreInfo& info)
 // The disk number as the lists show it: partition restores keep a 0-based index.
 std::string ShownDisk(const TagRestoreInfo& info)
 {
-    const bool partition = info.bDiskRestore == 0 && info.bMbrOnly == 0;
-    return std::to_string(partition ? info.nTargetDisk + 1 : info.nTargetDisk);
+    return RestoreDisplayTexts::TargetDiskName(info);
 }
 
 RestoredPartitionLines EntryLines(const TagRestoreInfo& info, size_t i)

@@ -1,22 +1,6 @@
 #include "CRestoreRunMonitor.h"
 
-#include <cstdlib>
-
 #include "WizardText.h"
-
-namespace {
-
-std::string NarrowName(const wchar_t* text)
-{
-    wchar_t copy[KS_PROGRESS_TEXT_CHARS + 1] = {};
-    for (size_t i = 0; i < KS_PROGRESS_TEXT_CHARS && text[i] != L'\0'; ++i)
-        copy[i] = text[i];
-    char out[261] = {};
-    const size_t n = std::wcstombs(out, copy, 260);
-    return n == static_cast<size_t>(-1) ? std::string() : std::string(out);
-}
-
-} // namespace
 
 CRestoreRunMonitor::CRestoreRunMonitor(IRestoreRunView& view, bool diskRestore,
                                        std::function<std::string(uint32_t)> messageText)
@@ -33,7 +17,7 @@ bool CRestoreRunMonitor::OnProgress(const KSProgressInfoT<wchar_t>& p)
         lastItem_ = p.CurrentItem;
     }
     const std::string totalText = "Total progress: " + std::to_string(p.OverallPercent) + "%";
-    const std::string name = NarrowName(p.Text);
+    const std::string name = ProgressRecordText(p.Text);
     const std::string itemText = name + ": " + std::to_string(p.ItemPercent) + "%";
     switch (p.State) {
     case RESTORE_STATE_INITIALIZE:
@@ -46,8 +30,14 @@ bool CRestoreRunMonitor::OnProgress(const KSProgressInfoT<wchar_t>& p)
         view_.UpdateProInfo(totalText, p.OverallPercent / 100.0, itemText, p.ItemPercent / 100.0);
         lastItem_ = 0;
         if (state_ == kCancelling) {
-            // The engine ended before it saw the cancel: the wizard closes as asked.
+            // The engine ended before it saw the cancel: the user learns that nothing
+            // was stopped (or how the run failed) before the wizard closes as asked.
             state_ = kClosed;
+            if (p.Result == 0)
+                view_.ShowResult("Succeed", diskRestore_ ? 4 : 0,
+                                 FinishedBeforeCancelText(written_, diskRestore_ ? kDiskSuccessText : ""));
+            else
+                view_.ShowResult("Error", 3, FailureBoxText(p));
             view_.CloseWizard();
             return false;
         }

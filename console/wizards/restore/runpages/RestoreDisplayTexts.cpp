@@ -56,6 +56,13 @@ std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info)
     return SizeOfSectors(PlannedPartitionSectors(p, sectorsPerTrack));
 }
 
+std::string TargetDiskName(const TagRestoreInfo& info)
+{
+    const bool partition = info.bDiskRestore == 0 && info.bMbrOnly == 0;
+    const unsigned long long index = partition ? info.nTargetDisk : info.nTargetDisk > 0 ? info.nTargetDisk - 1ull : 0;
+    return DiskName(index);
+}
+
 RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i)
 {
     const TagRSPartitionInfo& e = info.plannedLayout[i];

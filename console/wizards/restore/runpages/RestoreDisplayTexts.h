@@ -23,6 +23,9 @@ std::string SizeOfSectors(uint64_t sectors);
 // The size of the partition that p plans on the wizard's target disk, as the restore
 // engine gets it.
 std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info);
+// The wizard's target disk as every page names it ("Disk 2"): the record keeps a
+// partition restore's disk counted from 0 and a whole disk's or boot record's from 1.
+std::string TargetDiskName(const TagRestoreInfo& info);
 // Planned partition i of a whole-disk restore, restored from volume i (no disk number:
 // the caller's).
 RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i);

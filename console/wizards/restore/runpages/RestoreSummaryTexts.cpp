@@ -29,7 +29,7 @@ void AddNotes(SummaryText& t, const RestoredPartitionLines& p)
 
 namespace RestoreSummaryTexts {
 
-SummaryText PlannedDisk(const std::string& imagePath, unsigned targetDisk)
+SummaryText PlannedDisk(const std::string& imagePath, const std::string& targetDisk)
 {
     SummaryText t;
     Head(t);
@@ -37,11 +37,11 @@ SummaryText PlannedDisk(const std::string& imagePath, unsigned targetDisk)
     Add(t, "\n\n");
     Add(t, " Restore MBR", true);
     Add(t, "\n");
-    Add(t, "     Hard disk: " + std::to_string(targetDisk));
+    Add(t, "     Hard disk: " + targetDisk);
     return t;
 }
 
-SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, unsigned targetDisk,
+SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, const std::string& targetDisk,
                              const std::vector<RestoredPartitionLines>& partitions)
 {
     SummaryText t;
@@ -52,7 +52,7 @@ SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, 
     Add(t, "\n\n");
     Add(t, " Restore disk", true);
     Add(t, "\n");
-    Add(t, "     Hard disk: " + std::to_string(targetDisk));
+    Add(t, "     Hard disk: " + targetDisk);
     for (size_t i = 0; i < partitions.size(); ++i) {
         const RestoredPartitionLines& p = partitions[i];
         Add(t, "\n");

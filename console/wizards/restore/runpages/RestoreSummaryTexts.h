@@ -13,7 +13,7 @@ struct SummaryPiece {
 using SummaryText = std::vector<SummaryPiece>;
 
 struct RestoredPartitionLines {
-    std::string disk;        // the disk number as shown
+    std::string disk;        // the disk as every page names it ("Disk 2")
     char driveLetter = ' ';
     std::string fileSystem;
     std::string label;
@@ -24,10 +24,11 @@ struct RestoredPartitionLines {
 namespace RestoreSummaryTexts {
 
 // The summary page, before the run.
-SummaryText PlannedDisk(const std::string& imagePath, unsigned targetDisk);
+// targetDisk: the disk as every page names it ("Disk 2").
+SummaryText PlannedDisk(const std::string& imagePath, const std::string& targetDisk);
 // A whole stored disk: the image's disk it comes from (as the volume list numbers it),
 // the target disk, and the partitions the target will hold, in their order.
-SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, unsigned targetDisk,
+SummaryText PlannedWholeDisk(const std::string& imagePath, unsigned sourceDisk, const std::string& targetDisk,
                              const std::vector<RestoredPartitionLines>& partitions);
 SummaryText PlannedPartition(const std::string& imagePath, const RestoredPartitionLines& p);
 // The same onto an existing partition, which the summary names (label, file system

@@ -2,8 +2,10 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,6 +23,8 @@
 #include "FixtureImage.h"
 #include "GuiEvents.h"
 #include "GuiWait.h"
+#include "PixelSnapshot.h"
+#include "WidgetSearch.h"
 
 namespace launcher_walk {
 
@@ -248,6 +252,99 @@ std::vector<CloneGuiStep> StepsToTheEnd(std::string& title, std::string& text, c
 }
 
 std::string Sh(const std::string& command) { return CommandOutput(command + " 2>&1"); }
+
+std::string ScreenBehind(GtkWidget* window, const std::string& shot)
+{
+    if (window == nullptr || window->window == nullptr || !GTK_WIDGET_MAPPED(window))
+        return "the window is not on screen";
+    // A blinking text cursor would differ between the two pictures.
+    g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", FALSE, nullptr);
+    gdk_flush();
+    int width = 0, height = 0;
+    gdk_drawable_get_size(window->window, &width, &height);
+    PixelSnapshot shown = PixelSnapshot::OfDrawable(window->window, 0, 0, width, height);
+    gdk_window_invalidate_rect(window->window, nullptr, TRUE);
+    gdk_window_process_updates(window->window, TRUE);
+    gdk_flush();
+    PixelSnapshot drawn = PixelSnapshot::OfDrawable(window->window, 0, 0, width, height);
+    if (!shown.Valid() || !drawn.Valid())
+        return "the window's pixels could not be read";
+    // A spin button draws its frame and then lets the toolkit draw the button again,
+    // over the frame on some exposes only: its look depends on which of its parts was
+    // exposed last, whatever the page. Its place is left out.
+    std::vector<GdkRectangle> spins;
+    FindWidget(window, [&spins, window](GtkWidget* w) {
+        if (GTK_IS_SPIN_BUTTON(w) && GTK_WIDGET_MAPPED(w)) {
+            int x = 0, y = 0;
+            gtk_widget_translate_coordinates(w, window, 0, 0, &x, &y);
+            spins.push_back(GdkRectangle{x, y, w->allocation.width, w->allocation.height});
+        }
+        return false;
+    });
+    const auto inSpin = [&spins](int x, int y) {
+        for (const GdkRectangle& r : spins)
+            if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
+                return true;
+        return false;
+    };
+    int differ = 0, left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (shown.At(x, y) != drawn.At(x, y) && !inSpin(x, y)) {
+                ++differ;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (differ == 0)
+        return std::string();
+    const std::string folder = RVD_ARTIFACTS_DIR;
+    mkdir(folder.c_str(), 0755);
+    shown.SaveForInspection((folder + "/" + shot + "-on-screen.png").c_str());
+    drawn.SaveForInspection((folder + "/" + shot + "-drawn-again.png").c_str());
+    return std::to_string(differ) + " pixels differ from a fresh drawing, between (" + std::to_string(left) + ", " +
+           std::to_string(top) + ") and (" + std::to_string(right) + ", " + std::to_string(bottom) + ")";
+}
+
+std::vector<CloneGuiStep> JudgedOnScreen(std::vector<CloneGuiStep> steps, const std::function<GtkWidget*()>& window,
+                                         std::vector<std::string>& faults, const std::string& shot)
+{
+    for (size_t i = 0; i < steps.size(); ++i) {
+        CloneGuiStep& step = steps[i];
+        if (!step.act)
+            continue;
+        const std::string name = shot + "-" + std::to_string(i);
+        step.act = [act = step.act, window, &faults, what = step.what, name] {
+            // Whatever the window has left to draw is drawn by the main loop, as for a
+            // user who looks at the page before clicking.
+            gui_wait::Settle(100);
+            const std::string behind = ScreenBehind(window(), name);
+            if (!behind.empty())
+                faults.push_back(what + ": " + behind);
+            act();
+        };
+    }
+    return steps;
+}
+
+std::vector<std::string> MakeSmallDisks(const std::string& folder, int count, int sizeMiB)
+{
+    std::vector<std::string> paths;
+    for (int d = 0; d < count; ++d) {
+        const std::string path = folder + "/small-disk-" + std::to_string(d) + ".img";
+        const int fatSectors = sizeMiB * 1024; // half the disk
+        const std::string command = "rm -f '" + path + "' && truncate -s " + std::to_string(sizeMiB) + "M '" + path +
+                                    "' && printf 'label: dos\\n2048,%d,6\\n,,7\\n' " +
+                                    std::to_string(fatSectors) + " | sfdisk --quiet '" + path +
+                                    "' && mkfs.fat -F 16 --offset 2048 -n SMALL" + std::to_string(d) + " '" + path +
+                                    "' " + std::to_string(fatSectors / 2) + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            return {};
+        paths.push_back(path);
+    }
+    return paths;
+}
 
 bool CopyWalkTarget(const std::string& path)
 {

@@ -49,6 +49,21 @@ std::vector<CloneGuiStep> StepsToTheEnd(std::string& title, std::string& text,
 // most timeoutMs for each; empty when every step was done, else the step it stuck at
 // followed by the log lines written meanwhile.
 std::string WalkTheRestoreWizard(GtkWidget* window, std::vector<CloneGuiStep> steps, int timeoutMs);
+// What a window shows on screen against what it draws now: its pixels read back from
+// the screen, then the whole window drawn again at once and read back. Empty when the
+// two agree, else where and how many pixels differ (a window that stopped drawing
+// keeps an old page, a grey Next or blank parts on screen). The pictures of both go to
+// the artifacts folder, named after shot.
+std::string ScreenBehind(GtkWidget* window, const std::string& shot);
+// Steps that judge the screen too: before each step acts, once its condition holds
+// and the window has settled, the wizard's window (window() at that time) is judged
+// by ScreenBehind and what differed is added to faults with the step's name.
+std::vector<CloneGuiStep> JudgedOnScreen(std::vector<CloneGuiStep> steps, const std::function<GtkWidget*()>& window,
+                                         std::vector<std::string>& faults, const std::string& shot);
+// Disk images of sizeMiB in folder, each with a DOS table of a FAT16 partition made by
+// mkfs.fat and an empty one behind it; their paths, empty when one could not be made.
+std::vector<std::string> MakeSmallDisks(const std::string& folder, int count, int sizeMiB = 24);
+
 // Copies the walks' target disk (partitions holding other file systems and files) to
 // path; false when the fixture or the copy failed.
 bool CopyWalkTarget(const std::string& path);

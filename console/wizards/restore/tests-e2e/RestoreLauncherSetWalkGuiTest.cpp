@@ -504,7 +504,7 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
     const std::string target = MakeRestoreTarget(folder);
 
     CRestoreWizardDialog::SetCommandFactory(RecordingTheRealCommands);
-    std::string title, text, note;
+    std::string title, text, note, dateSize;
     std::vector<CloneGuiStep> steps = {
         {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
          [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), unfinished.c_str()); }},
@@ -514,7 +514,11 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
              if (GTK_WIDGET_MAPPED(label))
                  note = gtk_label_get_text(GTK_LABEL(label));
          }},
-        {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        {"next to the volumes", [] { return Sensitive(Next()); },
+         [&dateSize] {
+             dateSize = gtk_label_get_text(GTK_LABEL(ImagePage()->GetDateSizeLabel()));
+             PressNext();
+         }},
     };
     const std::string stuck = RunSteps(std::move(steps), fixture.fat32.start, title, text);
     CRestoreWizardDialog::SetCommandFactory(nullptr);
@@ -524,6 +528,9 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
               note)
         << "said above the versions offered";
     EXPECT_EQ("Succeed", title) << text;
+    // The finished version's date, without the unfinished file's own size under it.
+    EXPECT_NE(std::string::npos, dateSize.find("Date:")) << dateSize;
+    EXPECT_EQ(std::string::npos, dateSize.find("Size:")) << dateSize;
     ASSERT_EQ(1u, g_recordedQueue.size());
     const std::vector<TasqueCall> listings = g_recordedQueue.back()->CallsOf(TasqueOp::RestoreGetImageVersions);
     ASSERT_FALSE(listings.empty());

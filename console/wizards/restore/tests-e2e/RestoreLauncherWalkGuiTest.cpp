@@ -45,6 +45,29 @@ namespace {
 
 using namespace launcher_walk;
 
+// The lines of a text view that lie wholly or partly outside what it shows now.
+std::string LinesBelowTheFold(GtkWidget* view)
+{
+    GdkRectangle shown;
+    gtk_text_view_get_visible_rect(GTK_TEXT_VIEW(view), &shown);
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    std::string below;
+    GtkTextIter line;
+    gtk_text_buffer_get_start_iter(buffer, &line);
+    do {
+        int y = 0, height = 0;
+        gtk_text_view_get_line_yrange(GTK_TEXT_VIEW(view), &line, &y, &height);
+        GtkTextIter end = line;
+        if (!gtk_text_iter_ends_line(&end))
+            gtk_text_iter_forward_to_line_end(&end);
+        gchar* text = gtk_text_buffer_get_text(buffer, &line, &end, FALSE);
+        if (y < shown.y || y + height > shown.y + shown.height)
+            below += std::string(text) + "\n";
+        g_free(text);
+    } while (gtk_text_iter_forward_line(&line));
+    return below;
+}
+
 struct Walk {
     std::string setFile;
     uint64_t sourceStart = 0; // the stored volume, by its partition's first sector
@@ -56,6 +79,7 @@ struct WalkResult {
     std::vector<std::string> refusals; // warning boxes met on the way
     std::string resultTitle, resultText;
     std::string summary;  // the summary page's text
+    std::string summaryBelowTheFold; // the summary's lines a user must scroll to, as first shown
     double sizeShown = 0; // the edit page's size after typing, in MB
     std::string stuck;
     std::string log; // the console's log of a walk that stopped short
@@ -133,8 +157,9 @@ protected:
              [] { PressNext(); }},
             {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); },
              [&result] {
-                 result.summary =
-                     static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY))->Summary().Text();
+                 auto* page = static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY));
+                 result.summary = page->Summary().Text();
+                 result.summaryBelowTheFold = LinesBelowTheFold(page->Summary().GetTextView());
                  PressNext();
              }},
         };
@@ -311,7 +336,9 @@ TEST_F(RestoreLauncherWalk, TheSummaryNamesThePartitionARestoreOverwrites)
     const size_t overwritten = result.summary.find(" Partition overwritten");
     ASSERT_NE(std::string::npos, overwritten) << result.summary;
     const std::string named = result.summary.substr(overwritten);
-    EXPECT_NE(std::string::npos, named.find("        Hard disk:  2")) << named;
+    EXPECT_NE(std::string::npos, named.find("        Hard disk:  Disk 2")) << named;
+    // The whole summary is seen without scrolling: the partition overwritten above all.
+    EXPECT_EQ("", result.summaryBelowTheFold);
     EXPECT_NE(std::string::npos, named.find("     Volume label:  DEMODATA")) << named;
     EXPECT_NE(std::string::npos, named.find("      File system:  FAT16")) << named;
     EXPECT_NE(std::string::npos, named.find("             Size:  " + GetFileSizeString(before[0].size * 512))) << named;

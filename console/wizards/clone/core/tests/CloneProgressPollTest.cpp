@@ -104,8 +104,8 @@ TEST(CloneProgressTexts, SizesAndFileSystemNames)
     for (const auto& row : names)
         EXPECT_STREQ(CloneFileSystemName(row.first), row.second) << row.first;
     // Disk indexes 0 and 1 are the lists' Disk 1 and Disk 2.
-    EXPECT_EQ(CloneSummaryFrom(0), "                From : Hard disk 1\n");
-    EXPECT_EQ(CloneSummaryTo(1), "                  To : Hard disk 2\n\n");
+    EXPECT_EQ(CloneSummaryFrom(0), "                From : Disk 1\n");
+    EXPECT_EQ(CloneSummaryTo(1), "                  To : Disk 2\n\n");
 }
 
 TEST(CloneBackCall, OnlyAPathRequestGoesOn)

@@ -118,22 +118,22 @@ TEST(RestoreRunMonitor, AFailureAfterTheTableWasWrittenSaysWhatTheDiskNowHolds)
         std::string added; // "" for none
     };
     const Case cases[] = {
-        {"one partition", {true, "2", {61584}}, 0, 1, RESTORE_STATE_FINISH,
-         "Hard disk 2 now holds the new partition (30.07 MB) in its partition table, but the partition holds no "
+        {"one partition", {true, "Disk 2", {61584}}, 0, 1, RESTORE_STATE_FINISH,
+         "Disk 2 now holds the new partition (30.07 MB) in its partition table, but the partition holds no "
          "usable volume. Restore it again from a sound image, or delete the partition."},
-        {"a disk, at its second partition", {true, "1", {32768, 69632, 8192}}, 1, 4, RESTORE_STATE_FINISH,
-         "Hard disk 1 now holds the new partition table with 3 partitions. Partition 1 holds its restored volume. "
+        {"a disk, at its second partition", {true, "Disk 1", {32768, 69632, 8192}}, 1, 4, RESTORE_STATE_FINISH,
+         "Disk 1 now holds the new partition table with 3 partitions. Partition 1 holds its restored volume. "
          "Partition 2 holds no usable volume. Partition 3 is empty. Restore the disk again from a sound image."},
-        {"a disk, at its first partition", {true, "1", {32768, 69632, 8192}}, 0, 4, RESTORE_STATE_FINISH,
-         "Hard disk 1 now holds the new partition table with 3 partitions. Partition 1 holds no usable volume. "
+        {"a disk, at its first partition", {true, "Disk 1", {32768, 69632, 8192}}, 0, 4, RESTORE_STATE_FINISH,
+         "Disk 1 now holds the new partition table with 3 partitions. Partition 1 holds no usable volume. "
          "Partitions 2 to 3 are empty. Restore the disk again from a sound image."},
-        {"a disk, at its boot record", {true, "1", {32768, 69632}}, 2, 3, RESTORE_STATE_FINISH,
-         "Hard disk 1 now holds the new partition table with 2 partitions. Partitions 1 to 2 hold their restored "
+        {"a disk, at its boot record", {true, "Disk 1", {32768, 69632}}, 2, 3, RESTORE_STATE_FINISH,
+         "Disk 1 now holds the new partition table with 2 partitions. Partitions 1 to 2 hold their restored "
          "volumes. The disk's boot record was not restored."},
-        {"a refused disc ends the run", {true, "2", {61584}}, 0, 1, RESTORE_STATE_USER_CANCEL,
-         "Hard disk 2 now holds the new partition (30.07 MB) in its partition table, but the partition holds no "
+        {"a refused disc ends the run", {true, "Disk 2", {61584}}, 0, 1, RESTORE_STATE_USER_CANCEL,
+         "Disk 2 now holds the new partition (30.07 MB) in its partition table, but the partition holds no "
          "usable volume. Restore it again from a sound image, or delete the partition."},
-        {"the boot record alone", {false, "1", {}}, 0, 1, RESTORE_STATE_FINISH, ""},
+        {"the boot record alone", {false, "Disk 1", {}}, 0, 1, RESTORE_STATE_FINISH, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,23 +190,23 @@ TEST(RestoreRunMonitor, ACancelAfterTheTableWasWrittenSaysWhatTheDiskNowHolds)
         uint32_t itemPercent;
         std::string held; // "" for no box
     };
-    const WrittenTarget disk{true, "1", {32768, 69632, 8192}, false, true};
+    const WrittenTarget disk{true, "Disk 1", {32768, 69632, 8192}, false, true};
     const Case cases[] = {
         {"in the second partition", disk, 1, 40,
-         "Hard disk 1 now holds the new partition table with 3 partitions. Partition 1 holds its restored volume. "
+         "Disk 1 now holds the new partition table with 3 partitions. Partition 1 holds its restored volume. "
          "Partition 2 holds no usable volume. Partition 3 is empty. Restore the disk again to use it."},
         {"after the second partition ended", disk, 1, 100,
-         "Hard disk 1 now holds the new partition table with 3 partitions. Partitions 1 to 2 hold their restored "
+         "Disk 1 now holds the new partition table with 3 partitions. Partitions 1 to 2 hold their restored "
          "volumes. Partition 3 is empty. Restore the disk again to use it."},
         {"after the last partition ended", disk, 2, 100,
-         "Hard disk 1 now holds the new partition table with 3 partitions. Partitions 1 to 3 hold their restored "
+         "Disk 1 now holds the new partition table with 3 partitions. Partitions 1 to 3 hold their restored "
          "volumes. The disk's boot record was not restored."},
-        {"a partition restore, in its volume", {true, "2", {61584}}, 0, 2,
-         "Hard disk 2 now holds the new partition (30.07 MB) in its partition table, but the partition holds no "
+        {"a partition restore, in its volume", {true, "Disk 2", {61584}}, 0, 2,
+         "Disk 2 now holds the new partition (30.07 MB) in its partition table, but the partition holds no "
          "usable volume. Restore it again, or delete the partition."},
-        {"a partition restore that ended first", {true, "2", {61584}}, 0, 100,
-         "Hard disk 2 now holds the new partition table with 1 partition. Partition 1 holds its restored volume."},
-        {"the boot record alone", {false, "1", {}}, 0, 40, ""},
+        {"a partition restore that ended first", {true, "Disk 2", {61584}}, 0, 100,
+         "Disk 2 now holds the new partition table with 1 partition. Partition 1 holds its restored volume."},
+        {"the boot record alone", {false, "Disk 1", {}}, 0, 40, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,6 +226,45 @@ TEST(RestoreRunMonitor, ACancelAfterTheTableWasWrittenSaysWhatTheDiskNowHolds)
         EXPECT_EQ(CRestoreRunMonitor::kCancelledTitle, view.resultTitle);
         EXPECT_EQ(std::string(kRunCancelledText) + "\n\n" + c.held, view.resultText);
         EXPECT_EQ("result", view.log[view.log.size() - 2]) << "the box comes before the wizard closes";
+    }
+}
+
+// A cancel that reached the engine after its last item had ended stops nothing: the
+// box says the run had finished before the cancel could stop it, what the disk now
+// holds and the run's own success text, before the wizard closes as asked; a run
+// that failed meanwhile shows its failure.
+TEST(RestoreRunMonitor, ACancelAfterTheRunEndedSaysItFinishedFirst)
+{
+    const struct {
+        const char* what;
+        bool disk;
+        WrittenTarget target;
+        uint32_t result;
+        std::string title, text;
+    } cases[] = {
+        {"a whole disk", true, {true, "Disk 3", {32768, 69632}, false, true}, 0, "Succeed",
+         std::string(kRunFinishedBeforeCancelText) +
+             "\n\nDisk 3 now holds the new partition table with 2 partitions, each holding its restored volume, and "
+             "the disk's boot record was restored.\n\n" + CRestoreRunMonitor::kDiskSuccessText},
+        {"a partition onto free space", false, {true, "Disk 2", {61584}}, 0, "Succeed",
+         std::string(kRunFinishedBeforeCancelText) +
+             "\n\nDisk 2 now holds the new partition table with 1 partition, which holds its restored volume."},
+        {"a failed run", false, {false, "Disk 2", {}}, 0x0123A05B, "Error", Message(0x0123A05B)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingView view;
+        CRestoreRunMonitor m(view, c.disk, Message);
+        m.SetWrittenTarget(c.target);
+        ASSERT_TRUE(m.OnProgress(Progress(RESTORE_STATE_RUNNING, 0, 2)));
+        ASSERT_TRUE(m.OnQuit());
+        m.OnCancelAnswer(true);
+        EXPECT_FALSE(m.OnProgress(Progress(RESTORE_STATE_FINISH, 2, 2, 100, 100, c.result)));
+        EXPECT_EQ(c.title, view.resultTitle);
+        EXPECT_EQ(c.text, view.resultText);
+        ASSERT_GE(view.log.size(), 2u);
+        EXPECT_EQ("result", view.log[view.log.size() - 2]) << "the box comes before the wizard closes";
+        EXPECT_EQ("close wizard", view.log.back());
     }
 }
 

@@ -15,8 +15,8 @@ std::string Joined(const SummaryText& t, bool emphasisOnly = false)
 
 TEST(RestoreSummaryTexts, PlannedSummaries)
 {
-    EXPECT_EQ("\n Summary\n     From file: /mnt/P1/a.rvd\n\n Restore MBR\n     Hard disk: 0",
-              Joined(RestoreSummaryTexts::PlannedDisk("/mnt/P1/a.rvd", 0)));
+    EXPECT_EQ("\n Summary\n     From file: /mnt/P1/a.rvd\n\n Restore MBR\n     Hard disk: Disk 1",
+              Joined(RestoreSummaryTexts::PlannedDisk("/mnt/P1/a.rvd", "Disk 1")));
     RestoredPartitionLines p;
     p.disk = "1";
     p.driveLetter = '*';
@@ -33,9 +33,9 @@ TEST(RestoreSummaryTexts, PlannedSummaries)
     RestoredPartitionLines ntfs = p, fat;
     fat.fileSystem = "FAT32";
     fat.size = "34.00 MB";
-    const SummaryText whole = RestoreSummaryTexts::PlannedWholeDisk("/mnt/P1/a.rvd", 1, 2, {ntfs, fat});
+    const SummaryText whole = RestoreSummaryTexts::PlannedWholeDisk("/mnt/P1/a.rvd", 1, "Disk 2", {ntfs, fat});
     EXPECT_EQ("\n Summary\n     From file: /mnt/P1/a.rvd\n     From disk: Disk 1\n\n Restore disk\n"
-              "     Hard disk: 2\n   Partition 1:  NTFS  DATA  64.00 MB\n   Partition 2:  FAT32  34.00 MB",
+              "     Hard disk: Disk 2\n   Partition 1:  NTFS  DATA  64.00 MB\n   Partition 2:  FAT32  34.00 MB",
               Joined(whole));
     EXPECT_EQ(" Summary| Restore disk|", Joined(whole, true));
 }

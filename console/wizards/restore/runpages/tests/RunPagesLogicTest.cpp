@@ -62,15 +62,20 @@ TEST(DisplayInfoPageLogic, WholeDiskOntoAUsedDiskAsksFirst)
 TEST(DisplayInfoPageLogic, SummariesAndTheWayBack)
 {
     CRecordingWizard wizard;
-    wizard.info.nTargetDisk = 0;
+    // The boot record alone: the disk page's choice, counted from 1.
+    wizard.info.nTargetDisk = 2;
+    wizard.info.bMbrOnly = 1;
     const _KS_VOLUME v = NtfsVolume();
     wizard.info.SetVolumes({nullptr});
     CDisplayInfoPageLogic page(&wizard, nullptr);
-    EXPECT_NE(std::string::npos, JoinedText(page.InitPage()).find("     Hard disk: 0"));
+    EXPECT_NE(std::string::npos, JoinedText(page.InitPage()).find("     Hard disk: Disk 2"));
     EXPECT_EQ("_Proceed", wizard.nextText);
     page.OnBackClicked();
     EXPECT_EQ(RESTORE_PAGE_TARGET_DISK, wizard.currentPage);
 
+    // A partition: the target partition page's choice, counted from 0.
+    wizard.info.nTargetDisk = 0;
+    wizard.info.bMbrOnly = 0;
     wizard.info.SetVolumes({&v});
     wizard.info.newPartition.DriveLetter = '*';
     wizard.info.newPartition.FileSystem = 3;
@@ -78,7 +83,7 @@ TEST(DisplayInfoPageLogic, SummariesAndTheWayBack)
     wizard.info.newPartition.LastSector = 63 + 2048 * 64 - 1;
     wizard.info.newPartition.Primary = 1;
     const std::string text = JoinedText(page.InitPage());
-    EXPECT_NE(std::string::npos, text.find("        Hard disk:  1")) << text;
+    EXPECT_NE(std::string::npos, text.find("        Hard disk:  Disk 1")) << text;
     EXPECT_NE(std::string::npos, text.find("      File system:  NTFS")) << text;
     EXPECT_NE(std::string::npos, text.find("             Size:  64.00 MB")) << text;
     // A logical partition's slot begins with its extended boot record's track: the
@@ -116,7 +121,7 @@ TEST(DisplayInfoPageLogic, AWholeDiskSummaryNamesTheSourceDiskAndItsPartitions)
     CDisplayInfoPageLogic page(&wizard, nullptr);
     const std::string text = JoinedText(page.InitPage());
     EXPECT_NE(std::string::npos, text.find("     From disk: Disk 1")) << text;
-    EXPECT_NE(std::string::npos, text.find("     Hard disk: 2")) << text;
+    EXPECT_NE(std::string::npos, text.find("     Hard disk: Disk 2")) << text;
     EXPECT_NE(std::string::npos, text.find("   Partition 1:  NTFS  16.00 MB")) << text;
     EXPECT_NE(std::string::npos, text.find("   Partition 2:  NTFS  8.00 MB")) << text;
 }
@@ -205,6 +210,8 @@ TEST(FinishProcessPageLogic, TheSummarySaysTheSizeAsPlanned)
     ASSERT_TRUE(walk.page.InitPage());
     EXPECT_NE(std::string::npos, walk.view.summary.find("             Size:  " + GetFileSizeString(3 * kCylinder * 512)))
         << walk.view.summary;
+    // The disk as every page names it.
+    EXPECT_NE(std::string::npos, walk.view.summary.find("        Hard disk:  Disk ")) << walk.view.summary;
 }
 
 // A run that fails once the new partition's table was written (a damaged block of the
@@ -221,7 +228,7 @@ TEST(FinishProcessPageLogic, ARunFailingAfterTheTableWasWrittenSaysWhatTheDiskNo
     EXPECT_FALSE(walk.page.Poll());
     const std::string& box = walk.view.log.front();
     EXPECT_EQ(0u, box.find("Error: code " + std::to_string(0x00B5F108))) << box;
-    EXPECT_NE(std::string::npos, box.find("Hard disk 1 now holds the new partition (")) << box;
+    EXPECT_NE(std::string::npos, box.find("Disk 1 now holds the new partition (")) << box;
     EXPECT_NE(std::string::npos, box.find("holds no usable volume")) << box;
 }
 
