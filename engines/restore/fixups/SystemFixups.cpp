@@ -54,12 +54,43 @@ uint32_t CloneSourceArc(const FixupServices& services, const _KS_RESTORE_TARGET&
     return (arc[0] & 0xFF) | ((arc[2] & 0xFF) << 8) | ((arc[3] & 0xFF) << 16) | ((arc[4] & 0xFF) << 24);
 }
 
-// The BCD update of one operation.
-unsigned long UpdateBcd(const FixupServices& services, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume)
+// The signature the target disk carries when the run ends: the one the run decided
+// for a disk whose boot record it writes, else the disk's own.
+uint32_t TargetSignature(CRestore& engine, unsigned disk)
 {
+    uint32_t signature = 0;
+    if (engine.RunSignature(disk, signature))
+        return signature;
+    return engine.Services().fixups.diskSignature(disk);
+}
+
+// Where an operation's partition lay before the run and where it lies after it; false
+// for an operation that moves no partition (a boot record or boot track).
+bool MovedPartition(CRestore& engine, const _KS_RESTORE_OPERATION& operation, MountedDevicesMove& move)
+{
+    if (operation.Source == nullptr || operation.Target == nullptr)
+        return false;
+    const _KS_RESTORE_TARGET& target = TargetOf(operation);
+    if (target.SectorCount == 0 || target.FirstSector == 0)
+        return false;
+    if (const _KS_VOLUME* image = ImageVolumeOf(operation)) {
+        move.from.signature = image->DiskSignature;
+        move.from.offset = image->PartitionStart * 512;
+    } else if (const _KS_RESTORE_TARGET* source = CloneSourceOf(operation)) {
+        move.from.signature = engine.Services().fixups.diskSignature(source->DiskNumber);
+        move.from.offset = source->FirstSector * 512;
+    }
+    move.to = MountedDevicesPlace{TargetSignature(engine, target.DiskNumber), target.FirstSector * 512};
+    return true;
+}
+
+// The BCD update of one operation.
+unsigned long UpdateBcd(CRestore& engine, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume)
+{
+    const FixupServices& services = engine.Services().fixups;
     const _KS_RESTORE_TARGET& target = TargetOf(operation);
     KSBcdOption option;
-    option.newSignature = services.diskSignature(target.DiskNumber);
+    option.newSignature = TargetSignature(engine, target.DiskNumber);
     if (const _KS_VOLUME* image = ImageVolumeOf(operation)) {
         option.oldSignature = image->DiskSignature;
         option.oldFirstSector = image->PartitionStart;
@@ -89,29 +120,31 @@ unsigned long UpdateBcd(const FixupServices& services, const _KS_RESTORE_OPERATI
     return 0;
 }
 
-// The "MountedDevices" values that named the volume's old place name the new one;
-// a lettered target also gets its "\DosDevices\X:" value.
-unsigned long UpdateMountedDevices(const FixupServices& services, const _KS_RESTORE_OPERATION& operation,
-                                   IFixupVolume& volume)
+// The "MountedDevices" values of the restored system that named a partition the run
+// moves (its own and every other one of the run: a system keeps the letters of its
+// other volumes) name the partition's new place; a lettered target also gets its
+// "\DosDevices\X:" value.
+unsigned long UpdateMountedDevices(CRestore& engine, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume)
 {
     const _KS_RESTORE_TARGET& target = TargetOf(operation);
-    MountedDevicesPlace from;
-    if (const _KS_VOLUME* image = ImageVolumeOf(operation)) {
-        from.signature = image->DiskSignature;
-        from.offset = image->PartitionStart * 512;
-    } else if (const _KS_RESTORE_TARGET* source = CloneSourceOf(operation)) {
+    MountedDevicesMove own;
+    if (CloneSourceOf(operation) != nullptr)
         CLogWriter::Log("UpdateRegistry for clone operation.");
-        from.signature = services.diskSignature(source->DiskNumber);
-        from.offset = source->FirstSector * 512;
+    if (!MovedPartition(engine, operation, own))
+        return 0;
+    std::vector<MountedDevicesMove> moves{own};
+    for (const _KS_RESTORE_OPERATION& other : engine.Queue()) {
+        MountedDevicesMove move;
+        if (&other != &operation && MovedPartition(engine, other, move))
+            moves.push_back(move);
     }
-    const MountedDevicesPlace to{services.diskSignature(target.DiskNumber), target.FirstSector * 512};
     const std::string path = FixupVolumePath(volume, target, false);
     if (path.empty())
         return 0;
-    if (const unsigned long rc = RewriteMountedDevices(path, from, to))
+    if (const unsigned long rc = RewriteMountedDevices(path, moves))
         return rc;
     if (IsLetter(target.DriveLetter))
-        return SetDosDevicesValue(path, target.DriveLetter, to);
+        return SetDosDevicesValue(path, target.DriveLetter, own.to);
     return 0;
 }
 
@@ -173,12 +206,11 @@ bool OpensAsVolume(char letter)
 unsigned long BootConfiguration(CRestore& engine, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume,
                                 unsigned long mode, bool flag)
 {
-    const FixupServices& services = engine.Services().fixups;
     unsigned long rc = BootIniFor(engine, operation, &volume, mode, flag);
     if (rc == 0)
-        rc = UpdateBcd(services, operation, volume);
+        rc = UpdateBcd(engine, operation, volume);
     if (rc == 0)
-        rc = UpdateMountedDevices(services, operation, volume);
+        rc = UpdateMountedDevices(engine, operation, volume);
     return rc;
 }
 

@@ -11,6 +11,7 @@
 
 #include "KSRestoreRecords.h"
 #include "KSVolume.h"
+#include "RestoreFixture.h"
 #include "restore/WindowsSystemDisk.h"
 
 constexpr uint32_t kTargetSignature = 0x7A7A0001;
@@ -58,6 +59,15 @@ std::string ExportedPlace(uint32_t signature, uint64_t firstSector);
 std::string TargetFile(uint64_t start, uint64_t sectors, bool ntfs, const std::string& path);
 // "MountedDevices" of a hive's bytes, as hivexregedit exports it.
 std::string MountedDevicesOf(const std::string& hiveBytes);
+
+// Backs the fixture's volumes up into a fresh folder (the target laid out with
+// TargetTable()), opens a restore engine on the set and lists its volumes, as the
+// command channel does before it queues them.
+struct BackedUpSet {
+    RestoreEngine engine;
+    std::vector<_KS_VOLUME> volumes;
+};
+BackedUpSet BackUpAndList(const std::string& name, const std::vector<WindowsSystemVolume>& sources);
 
 // The fix-up tests' base: the disks made, and the simulated machine's registry,
 // mounts, drives, Windows folder and failures cleared before and after each test.
