@@ -97,22 +97,6 @@ _KS_VOLUME SourceVolume(const WindowsSystemVolume& volume)
     return v;
 }
 
-std::string ExportedPlace(uint32_t signature, uint64_t firstSector)
-{
-    std::string text = "hex(3):";
-    char byte[4];
-    for (int i = 0; i < 4; ++i) {
-        std::snprintf(byte, sizeof byte, "%02x,", (signature >> (8 * i)) & 0xFF);
-        text += byte;
-    }
-    const uint64_t offset = firstSector * 512;
-    for (int i = 0; i < 8; ++i) {
-        std::snprintf(byte, sizeof byte, i < 7 ? "%02x," : "%02x", static_cast<unsigned>((offset >> (8 * i)) & 0xFF));
-        text += byte;
-    }
-    return text;
-}
-
 std::string TargetFile(uint64_t start, uint64_t sectors, bool ntfs, const std::string& path)
 {
     const FixupDisk& disk = FixupDisk::Get();
@@ -127,9 +111,7 @@ std::string TargetFile(uint64_t start, uint64_t sectors, bool ntfs, const std::s
 
 std::string MountedDevicesOf(const std::string& hiveBytes)
 {
-    const std::string file = FixupDisk::Get().Folder() + "/hive-" + std::to_string(getpid());
-    std::ofstream(file, std::ios::binary) << hiveBytes;
-    return CommandOutput("hivexregedit --export '" + file + "' '\\MountedDevices' 2>&1");
+    return ExportedMountedDevices(hiveBytes, FixupDisk::Get().Folder());
 }
 
 BackedUpSet BackUpAndList(const std::string& name, const std::vector<WindowsSystemVolume>& sources)

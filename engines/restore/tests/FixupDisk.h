@@ -12,6 +12,7 @@
 #include "KSRestoreRecords.h"
 #include "KSVolume.h"
 #include "RestoreFixture.h"
+#include "restore/MountedDevicesCheck.h"
 #include "restore/WindowsSystemDisk.h"
 
 constexpr uint32_t kTargetSignature = 0x7A7A0001;
@@ -53,8 +54,6 @@ std::string TargetTable();
 _KS_RESTORE_TARGET TargetRecord(const FixupPlace& place, char letter, bool boot);
 // An image volume record as the backup engine makes it for a fixture volume.
 _KS_VOLUME SourceVolume(const WindowsSystemVolume& volume);
-// The 12 bytes of "MountedDevices" as hivexregedit exports them: "hex(3):44,4e,...".
-std::string ExportedPlace(uint32_t signature, uint64_t firstSector);
 // A file of a volume of the target (ntfscat or mtype over an extracted copy).
 std::string TargetFile(uint64_t start, uint64_t sectors, bool ntfs, const std::string& path);
 // "MountedDevices" of a hive's bytes, as hivexregedit exports it.

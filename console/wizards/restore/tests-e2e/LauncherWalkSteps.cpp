@@ -14,6 +14,7 @@
 #include "CReadImageFilePartitionPage.h"
 #include "CRestoreVolListCtrl.h"
 #include "CSelectImageFilePage.h"
+#include "CSelectTargetDiskPage.h"
 #include "CSelectTargetPartitionPage.h"
 #include "CSpinBtn.h"
 #include "CommandOutput.h"
@@ -215,6 +216,26 @@ std::vector<CloneGuiStep> StepsToTheModePage(const std::string& setFile, uint64_
          }},
         {"next to the mode", [] { return Sensitive(Next()); }, [] { PressNext(); }},
     };
+}
+
+// The volume list's row of the stored disk itself (checking it checks every volume).
+GtkTreePath* StoredDiskRow()
+{
+    return FindRow(VolumePage()->GetList()->GetTreeView(), [](GtkTreeModel* model, GtkTreeIter* iter) {
+        int part = 0;
+        gtk_tree_model_get(model, iter, CRestoreVolListCtrl::COL_PART, &part, -1);
+        return part == -1;
+    });
+}
+
+GtkWidget* TargetDiskList()
+{
+    return static_cast<CSelectTargetDiskPage*>(W()->GetPageObject(RESTORE_PAGE_TARGET_DISK))->GetListView();
+}
+
+CSelectImageFilePage* ImagePage()
+{
+    return static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
 }
 
 std::string WalkTheRestoreWizard(GtkWidget* window, std::vector<CloneGuiStep> steps, int timeoutMs)

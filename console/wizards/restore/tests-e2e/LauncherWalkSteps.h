@@ -18,6 +18,7 @@
 class CDeviceList;
 class CEditPartitionPage;
 class CReadImageFilePartitionPage;
+class CSelectImageFilePage;
 
 namespace launcher_walk {
 
@@ -35,6 +36,11 @@ CDeviceList* TargetList();
 CEditPartitionPage* EditPage();
 GtkTreePath* VolumeRow(uint64_t sourceStart);
 GtkTreePath* TargetRow(int disk, uint64_t at);
+// The volume list's row of the stored disk itself (checking it checks every volume).
+GtkTreePath* StoredDiskRow();
+// The target disk page's list of disks, and the image page.
+GtkWidget* TargetDiskList();
+CSelectImageFilePage* ImagePage();
 void TypeInto(GtkWidget* spin, const std::string& text);
 std::string Sh(const std::string& command);
 // The walk from the image page to Next on the target partition page: the set's file

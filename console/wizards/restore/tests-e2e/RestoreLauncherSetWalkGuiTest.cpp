@@ -49,26 +49,6 @@ namespace {
 
 using namespace launcher_walk;
 
-// The volume list's row of the stored disk itself (checking it checks every volume).
-GtkTreePath* StoredDiskRow()
-{
-    return FindRow(VolumePage()->GetList()->GetTreeView(), [](GtkTreeModel* model, GtkTreeIter* iter) {
-        int part = 0;
-        gtk_tree_model_get(model, iter, CRestoreVolListCtrl::COL_PART, &part, -1);
-        return part == -1;
-    });
-}
-
-GtkWidget* TargetDiskList()
-{
-    return static_cast<CSelectTargetDiskPage*>(W()->GetPageObject(RESTORE_PAGE_TARGET_DISK))->GetListView();
-}
-
-CSelectImageFilePage* ImagePage()
-{
-    return static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
-}
-
 // Types a password into the page's entry as a user does: a click into it, whatever it
 // holds cleared with the keys, the text typed and Return pressed. Gives back what the
 // entry held before Return.
