@@ -238,6 +238,22 @@ CSelectImageFilePage* ImagePage()
     return static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
 }
 
+std::vector<CloneGuiStep> StepsOntoATargetDisk(int row)
+{
+    return {
+        {"stored disk row", [] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(StoredDiskRow()); },
+         [] {
+             GtkTreePath* stored = StoredDiskRow();
+             ClickRow(VolumePage()->GetList()->GetTreeView(), stored);
+             gtk_tree_path_free(stored);
+         }},
+        {"next to the target disk", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        {"target disk row", [row] { return On(RESTORE_PAGE_TARGET_DISK) && TreeRowShown(TargetDiskList(), row); },
+         [row] { ClickTreeRow(TargetDiskList(), row); }},
+        {"proceed", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+    };
+}
+
 std::string WalkTheRestoreWizard(GtkWidget* window, std::vector<CloneGuiStep> steps, int timeoutMs)
 {
     CLogWriter::StartCapture();

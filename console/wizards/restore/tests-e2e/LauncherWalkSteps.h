@@ -47,6 +47,9 @@ std::string Sh(const std::string& command);
 // put into the name entry, the stored volume chosen by its partition's first sector,
 // and the row of target disk 1 holding sector targetAt.
 std::vector<CloneGuiStep> StepsToTheModePage(const std::string& setFile, uint64_t volumeStart, uint64_t targetAt);
+// The walk from the volume page, the stored disk chosen, to Next on the target disk
+// page with the disk of row (0 for Disk 1) chosen.
+std::vector<CloneGuiStep> StepsOntoATargetDisk(int row);
 // The walk's end on the progress page: the result box (its title and text kept,
 // answered), then Finish. atResult runs first, while the box is up.
 std::vector<CloneGuiStep> StepsToTheEnd(std::string& title, std::string& text,

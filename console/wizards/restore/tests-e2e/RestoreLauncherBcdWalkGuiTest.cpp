@@ -206,19 +206,11 @@ TEST_F(RestoreLauncherBcdWalk, AWholeSystemDiskOntoDisk2NamesTheSignatureItsBoot
         {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
          [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), setFile.c_str()); }},
         {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-        {"stored disk row", [] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(StoredDiskRow()); },
-         [] {
-             GtkTreePath* row = StoredDiskRow();
-             ClickRow(VolumePage()->GetList()->GetTreeView(), row);
-             gtk_tree_path_free(row);
-         }},
-        {"next to the target disk", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-        {"Disk 2", [] { return On(RESTORE_PAGE_TARGET_DISK) && TreeRowShown(TargetDiskList(), 1); },
-         [] { ClickTreeRow(TargetDiskList(), 1); }},
-        {"proceed", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-        // The disk holds no partition: no question about deleting them comes.
-        {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, [] { PressNext(); }},
     };
+    // Disk 2 holds no partition: no question about deleting them comes.
+    const std::vector<CloneGuiStep> toTheSummary = StepsOntoATargetDisk(1);
+    steps.insert(steps.end(), toTheSummary.begin(), toTheSummary.end());
+    steps.push_back({"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, [] { PressNext(); }});
     const std::vector<CloneGuiStep> end = StepsToTheEnd(resultTitle, resultText);
     steps.insert(steps.end(), end.begin(), end.end());
     ASSERT_EQ("", WalkTheRestoreWizard(window, std::move(steps), 60000));

@@ -120,17 +120,8 @@ protected:
              [] { PressNext(); }},
             {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, pressFinalNext},
         };
-        const std::vector<CloneGuiStep> disk = {
-            {"stored disk row", [] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(StoredDiskRow()); },
-             [] {
-                 GtkTreePath* row = StoredDiskRow();
-                 ClickRow(VolumePage()->GetList()->GetTreeView(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the target disk", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"target disk row", [] { return On(RESTORE_PAGE_TARGET_DISK) && TreeRowShown(TargetDiskList(), 1); },
-             [] { ClickTreeRow(TargetDiskList(), 1); }},
-            {"proceed", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        std::vector<CloneGuiStep> disk = StepsOntoATargetDisk(1);
+        const std::vector<CloneGuiStep> diskTail = {
             {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); },
              [this, pressFinalNext] {
                  summary_ = static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY))->Summary().Text();
@@ -145,6 +136,7 @@ protected:
                  ClickDialogResponse(box, DLG_RESULT_OK);
              }},
         };
+        disk.insert(disk.end(), diskTail.begin(), diskTail.end());
         const std::vector<CloneGuiStep>& choose = volumeStart == kWholeDisk ? disk : partition;
         steps.insert(steps.end(), choose.begin(), choose.end());
         const std::vector<CloneGuiStep> tail = {
