@@ -152,41 +152,67 @@ TEST_F(RestoreSystemDiskRun, ACloneMovesEveryLetterOfTheSystemToTheTargetDisk)
     ExpectBootIniOfTheFirstDisk(at);
 }
 
-// A boot.ini that is rewritten keeps what the FAT volume keeps of it: hidden, system,
-// read-only and archive, and its modification time.
-TEST_F(RestoreSystemDiskRun, ARewrittenBootIniOnFat32KeepsItsAttributesAndTime)
+// A boot.ini that is rewritten keeps what its file system keeps of it: on FAT32 its
+// attributes (hidden, system, read-only, archive) and modification time, as mattrib
+// and mdir list them; on NTFS its standard information (times and attributes), as
+// ntfsinfo dumps it. Each system volume is put alone on the target where its
+// partition number is another, so that boot.ini is rewritten.
+TEST_F(RestoreSystemDiskRun, ARewrittenBootIniKeepsItsAttributesAndTimes)
 {
     FixupDisk& disk = FixupDisk::Get();
-    // The FAT32 system alone on the target, where it is the first partition.
-    disk.Partition("label: dos\nlabel-id: 0x7A7A0001\nunit: sectors\n1 : start=34816, size=69632, type=c\n");
-    ASSERT_EQ(0, std::system(("dd if='" + disk.Fixture() + "' of='" + disk.Target() +
-                              "' bs=512 skip=34816 seek=34816 count=69632 conv=notrunc status=none")
-                                 .c_str()));
-    const std::string at = "MTOOLS_SKIP_CHECK=1 m%s -i '" + disk.Target() + "@@" + std::to_string(34816 * 512) + "' ";
-    const auto tool = [&](const std::string& name, const std::string& arguments) {
-        char command[1024];
-        std::snprintf(command, sizeof command, at.c_str(), name.c_str());
-        return CommandOutput(command + arguments + " 2>&1");
+    struct Case {
+        WindowsSystemVolume volume;
+        bool ntfs;
+        const char* table;
+        const char* rewritten;
+    } const cases[] = {
+        {kSystemFat32, false, "1 : start=34816, size=69632, type=c\n", "rdisk(0)partition(1)"},
+        {kSystemNtfs, true, "1 : start=34816, size=69632, type=c\n2 : start=2048, size=32768, type=7\n",
+         "rdisk(0)partition(2)"},
     };
-    tool("attrib", "+s +h +r ::/boot.ini");
-    const std::string attributes = tool("attrib", "::/boot.ini");
-    ASSERT_EQ("  A  SHR     ::/boot.ini\n", attributes);
-    const std::string listed = tool("dir", "-a ::/boot.ini | grep -i boot");
-    ASSERT_FALSE(listed.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ntfs ? "NTFS" : "FAT32");
+        SetUp();
+        disk.Partition(std::string("label: dos\nlabel-id: 0x7A7A0001\nunit: sectors\n") + c.table);
+        const std::string start = std::to_string(c.volume.start);
+        ASSERT_EQ(0, std::system(("dd if='" + disk.Fixture() + "' of='" + disk.Target() + "' bs=512 skip=" + start +
+                                  " seek=" + start + " count=" + std::to_string(c.volume.sectors) +
+                                  " conv=notrunc status=none")
+                                     .c_str()));
+        const std::string part = disk.Folder() + "/boot-ini-volume";
+        // What the file system keeps of the file, as its own tools show it.
+        const auto kept = [&] {
+            std::system(("dd if='" + disk.Target() + "' of='" + part + "' bs=512 skip=" + start + " count=" +
+                         std::to_string(c.volume.sectors) + " status=none")
+                            .c_str());
+            if (c.ntfs)
+                return CommandOutput("ntfsinfo -F /boot.ini '" + part +
+                                     "' 2>&1 | sed -n '/STANDARD_INFORMATION/,/File attributes/p' | grep -E 'Time|attributes'");
+            return CommandOutput("MTOOLS_SKIP_CHECK=1 mattrib -i '" + part + "' ::/boot.ini; MTOOLS_SKIP_CHECK=1 mdir -i '" +
+                                 part + "' -a ::/boot.ini | grep -i boot");
+        };
+        if (!c.ntfs) {
+            ASSERT_EQ(0, std::system(("MTOOLS_SKIP_CHECK=1 mattrib -i '" + disk.Target() + "@@" +
+                                      std::to_string(c.volume.start * 512) + "' +s +h +r ::/boot.ini")
+                                         .c_str()));
+        }
+        const std::string before = kept();
+        ASSERT_NE(std::string::npos, before.find(c.ntfs ? "File Altered Time" : "  A  SHR     ::/boot.ini\n")) << before;
 
-    CRestore engine(DefaultRestoreServices());
-    _KS_VOLUME source = SourceVolume(kSystemFat32);
-    FixupPlace place = kPlaces[1];
-    place.start = kSystemFat32.start;
-    place.hidden = kSystemFat32.start;
-    _KS_RESTORE_TARGET target = TargetRecord(place, 'H', true);
-    _KS_RESTORE_OPERATION operation{&source, &target, 0};
-    EXPECT_EQ(0u, UpdateSystemForPartOpt(engine, operation));
+        CRestore engine(DefaultRestoreServices());
+        _KS_VOLUME source = SourceVolume(c.volume);
+        const FixupPlace place{c.volume, c.volume.start, c.volume.sectors, c.volume.start, 1, true};
+        _KS_RESTORE_TARGET target = TargetRecord(place, 'H', true);
+        _KS_RESTORE_OPERATION operation{&source, &target, 0};
+        EXPECT_EQ(0u, UpdateSystemForPartOpt(engine, operation));
 
-    const std::string bootIni = tool("type", "::/boot.ini");
-    EXPECT_NE(std::string::npos, bootIni.find("default=multi(0)disk(0)rdisk(0)partition(1)\\WINDOWS\r\n")) << bootIni;
-    EXPECT_EQ(attributes, tool("attrib", "::/boot.ini"));
-    EXPECT_EQ(listed, tool("dir", "-a ::/boot.ini | grep -i boot"));
+        const std::string bootIni = TargetFile(c.volume.start, c.volume.sectors, c.ntfs, "boot.ini");
+        EXPECT_NE(std::string::npos,
+                  bootIni.find(std::string("default=multi(0)disk(0)") + c.rewritten + "\\WINDOWS\r\n"))
+            << bootIni;
+        EXPECT_EQ(before, kept());
+    }
+    SetUp();
 }
 
 } // namespace
