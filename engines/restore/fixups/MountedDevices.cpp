@@ -94,7 +94,7 @@ MountedDevicesSource FindMountedDevices(const std::string& volumePath)
     return source;
 }
 
-unsigned long RewriteMountedDevices(const std::string& volumePath, const std::vector<MountedDevicesMove>& moves)
+unsigned long RewriteMountedDevices(const std::string& volumePath, const std::vector<PartitionMove>& moves)
 {
     std::vector<MoveBytes> bytes(moves.size());
     for (size_t i = 0; i < moves.size(); ++i) {

@@ -14,7 +14,7 @@ struct MountedDevicesPlace {
 };
 
 // A partition's place before a restore and after it.
-struct MountedDevicesMove {
+struct PartitionMove {
     MountedDevicesPlace from;
     MountedDevicesPlace to;
 };
@@ -35,6 +35,6 @@ MountedDevicesSource FindMountedDevices(const std::string& volumePath);
 // (the first move that names them; a value is rewritten once), in the live key or in
 // every hive found; 0 or the first failure. A path that finds no key changes nothing
 // and answers 0.
-unsigned long RewriteMountedDevices(const std::string& volumePath, const std::vector<MountedDevicesMove>& moves);
+unsigned long RewriteMountedDevices(const std::string& volumePath, const std::vector<PartitionMove>& moves);
 // Writes "\DosDevices\X:" with the place's 12 bytes.
 unsigned long SetDosDevicesValue(const std::string& volumePath, char letter, const MountedDevicesPlace& place);

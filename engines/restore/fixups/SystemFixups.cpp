@@ -66,7 +66,7 @@ uint32_t TargetSignature(CRestore& engine, unsigned disk)
 
 // Where an operation's partition lay before the run and where it lies after it; false
 // for an operation that moves no partition (a boot record or boot track).
-bool MovedPartition(CRestore& engine, const _KS_RESTORE_OPERATION& operation, MountedDevicesMove& move)
+bool MovedPartition(CRestore& engine, const _KS_RESTORE_OPERATION& operation, PartitionMove& move)
 {
     if (operation.Source == nullptr || operation.Target == nullptr)
         return false;
@@ -84,30 +84,30 @@ bool MovedPartition(CRestore& engine, const _KS_RESTORE_OPERATION& operation, Mo
     return true;
 }
 
-// The BCD update of one operation.
-unsigned long UpdateBcd(CRestore& engine, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume)
+// The partitions the run moves, the operation's own first; empty when the operation
+// moves none.
+std::vector<PartitionMove> RunMoves(CRestore& engine, const _KS_RESTORE_OPERATION& operation)
 {
-    const FixupServices& services = engine.Services().fixups;
-    const _KS_RESTORE_TARGET& target = TargetOf(operation);
-    KSBcdOption option;
-    option.newSignature = TargetSignature(engine, target.DiskNumber);
-    if (const _KS_VOLUME* image = ImageVolumeOf(operation)) {
-        option.oldSignature = image->DiskSignature;
-        option.oldFirstSector = image->PartitionStart;
-    } else if (const _KS_RESTORE_TARGET* source = CloneSourceOf(operation)) {
-        option.oldSignature = services.diskSignature(source->DiskNumber);
-        option.oldFirstSector = source->FirstSector;
+    std::vector<PartitionMove> moves(1);
+    if (!MovedPartition(engine, operation, moves.front()))
+        return {};
+    for (const _KS_RESTORE_OPERATION& other : engine.Queue()) {
+        PartitionMove move;
+        if (&other != &operation && MovedPartition(engine, other, move))
+            moves.push_back(move);
     }
-    option.newFirstSector = target.FirstSector;
-    option.letter = IsLetter(target.DriveLetter) ? target.DriveLetter : 0;
-    CopyPath(FixupVolumePath(volume, target, true), option.volumePath, KS_BCD_PATH_CHARS);
-    option.disk = target.DiskNumber;
-    option.boot = target.BootFlag;
-    if (option.oldSignature == option.newSignature && target.BootFlag == 0)
-        return 0;
-    // Vovav is handed the record first: which volume to look at is in it, and its
-    // answers below are about the store it found there. A store that is there and was
-    // not rewritten fails the fix-up.
+    return moves;
+}
+
+// Vovav is handed the record first: which volume to look at is in it, and its answers
+// below are about the store it found there. A store that is there and was not
+// rewritten fails the fix-up.
+unsigned long RewriteStore(const FixupServices& services, KSBcdOption option, const PartitionMove& move)
+{
+    option.oldSignature = move.from.signature;
+    option.oldFirstSector = move.from.offset / 512;
+    option.newSignature = move.to.signature;
+    option.newFirstSector = move.to.offset / 512;
     unsigned char record[KS_BCD_OPTION_BYTES];
     KSStoreBcdOption(option, record);
     const unsigned long init = services.bcdInit(nullptr, record);
@@ -120,6 +120,31 @@ unsigned long UpdateBcd(CRestore& engine, const _KS_RESTORE_OPERATION& operation
     return 0;
 }
 
+// The BCD store on the operation's volume names the volume's new place, and the new
+// places of the run's other partitions it named (a store on a small boot partition
+// starts a system on another partition).
+unsigned long UpdateBcd(CRestore& engine, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume)
+{
+    const std::vector<PartitionMove> moves = RunMoves(engine, operation);
+    const _KS_RESTORE_TARGET& target = TargetOf(operation);
+    if (moves.empty() || (moves.front().from.signature == moves.front().to.signature && target.BootFlag == 0))
+        return 0;
+    KSBcdOption option;
+    option.letter = IsLetter(target.DriveLetter) ? target.DriveLetter : 0;
+    CopyPath(FixupVolumePath(volume, target, true), option.volumePath, KS_BCD_PATH_CHARS);
+    option.disk = target.DiskNumber;
+    option.boot = target.BootFlag;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const PartitionMove& move = moves[i];
+        const bool stays = move.from.signature == move.to.signature && move.from.offset == move.to.offset;
+        if (i > 0 && stays)
+            continue;
+        if (const unsigned long rc = RewriteStore(engine.Services().fixups, option, move))
+            return rc;
+    }
+    return 0;
+}
+
 // The "MountedDevices" values of the restored system that named a partition the run
 // moves (its own and every other one of the run: a system keeps the letters of its
 // other volumes) name the partition's new place; a lettered target also gets its
@@ -127,24 +152,18 @@ unsigned long UpdateBcd(CRestore& engine, const _KS_RESTORE_OPERATION& operation
 unsigned long UpdateMountedDevices(CRestore& engine, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume)
 {
     const _KS_RESTORE_TARGET& target = TargetOf(operation);
-    MountedDevicesMove own;
     if (CloneSourceOf(operation) != nullptr)
         CLogWriter::Log("UpdateRegistry for clone operation.");
-    if (!MovedPartition(engine, operation, own))
+    const std::vector<PartitionMove> moves = RunMoves(engine, operation);
+    if (moves.empty())
         return 0;
-    std::vector<MountedDevicesMove> moves{own};
-    for (const _KS_RESTORE_OPERATION& other : engine.Queue()) {
-        MountedDevicesMove move;
-        if (&other != &operation && MovedPartition(engine, other, move))
-            moves.push_back(move);
-    }
     const std::string path = FixupVolumePath(volume, target, false);
     if (path.empty())
         return 0;
     if (const unsigned long rc = RewriteMountedDevices(path, moves))
         return rc;
     if (IsLetter(target.DriveLetter))
-        return SetDosDevicesValue(path, target.DriveLetter, own.to);
+        return SetDosDevicesValue(path, target.DriveLetter, moves.front().to);
     return 0;
 }
 

@@ -122,20 +122,25 @@ TEST_F(RestoreSystemDiskRun, AWholeDiskRestoreNamesTheSignatureItsBootRecordWrit
     ExpectBootIniOfTheFirstDisk(at);
 }
 
-// The clone wizard's road: both partitions copied by file system at their places onto
-// a disk that keeps its own signature, the boot track last, in disk mode.
-TEST_F(RestoreSystemDiskRun, ACloneMovesEveryLetterOfTheSystemToTheTargetDisk)
+// A partition of the fixture that a clone copies to the same place of the target.
+struct ClonedVolume {
+    WindowsSystemVolume volume;
+    uint16_t fileSystem; // 2 FAT16, 3 FAT32, 4 NTFS
+    bool active;
+};
+
+// The clone wizard's road: each partition copied by file system at its place onto a
+// disk that keeps its own signature (laid out by the sfdisk script), the boot track
+// last, in disk mode.
+void CloneOntoTheTarget(const std::string& table, const std::vector<ClonedVolume>& volumes)
 {
     FixupDisk& disk = FixupDisk::Get();
-    const SystemPlaces at{kSystemNtfs.start, kSystemFat32.start};
-    disk.Partition(TwoPartitionTable(at));
+    disk.Partition(table);
     RestoreEngine engine(new CRestore(DefaultRestoreServices()));
-    const WindowsSystemVolume volumes[] = {kSystemNtfs, kSystemFat32};
-    for (const WindowsSystemVolume& volume : volumes) {
-        const bool ntfs = volume.start == kSystemNtfs.start;
-        _KS_RESTORE_TARGET from =
-            WizardPartitionItem(0, volume.start, volume.sectors, ntfs ? 4 : 3, false, 0);
-        _KS_RESTORE_TARGET to = WizardPartitionItem(1, volume.start, volume.sectors, ntfs ? 4 : 3, ntfs, volume.start);
+    for (const ClonedVolume& v : volumes) {
+        _KS_RESTORE_TARGET from = WizardPartitionItem(0, v.volume.start, v.volume.sectors, v.fileSystem, false, 0);
+        _KS_RESTORE_TARGET to =
+            WizardPartitionItem(1, v.volume.start, v.volume.sectors, v.fileSystem, v.active, v.volume.start);
         ASSERT_EQ(0u, engine->AddDiskRestore(&from, &to, 0));
     }
     _KS_RESTORE_TARGET trackFrom{}, trackTo{};
@@ -146,10 +151,36 @@ TEST_F(RestoreSystemDiskRun, ACloneMovesEveryLetterOfTheSystemToTheTargetDisk)
     ASSERT_EQ(0u, engine->SetDiskMode(1));
     const _KS_PROGRESS_INFO record = ExecuteAndWait(engine.get());
     ASSERT_EQ(0u, record.Result) << std::hex << record.Result;
-
     EXPECT_EQ(kTargetSignature, MbrSignature(disk.Target())) << "a clone keeps the target's signature";
+}
+
+TEST_F(RestoreSystemDiskRun, ACloneMovesEveryLetterOfTheSystemToTheTargetDisk)
+{
+    const SystemPlaces at{kSystemNtfs.start, kSystemFat32.start};
+    CloneOntoTheTarget(TwoPartitionTable(at), {{kSystemNtfs, 4, true}, {kSystemFat32, 3, false}});
     ExpectSystemHivesFollow(at, kTargetSignature);
     ExpectBootIniOfTheFirstDisk(at);
+}
+
+// A system laid out as Windows 7 lays it out: the store on a small active partition
+// starts the system on another one. Cloned, the store's boot manager names the small
+// partition on the target disk and its loader the system's partition there.
+TEST_F(RestoreSystemDiskRun, ACloneOfASystemStartedFromASmallBootPartitionPointsItsStoreAtTheTargetDisk)
+{
+    CloneOntoTheTarget("label: dos\nlabel-id: 0x7A7A0001\nunit: sectors\n1 : start=2048, size=32768, type=7\n"
+                       "3 : start=104448, size=8192, type=6, bootable\n",
+                       {{kSystemNtfs, 4, false}, {kBootFat16, 2, true}});
+    const FixupDisk& disk = FixupDisk::Get();
+    const std::string store = BcdStoreOn(disk.Target(), kBootFat16.start, kBootFat16.sectors, false, disk.Folder());
+    ASSERT_FALSE(store.empty());
+    EXPECT_EQ(BcdDeviceBytes(kTargetSignature, kBootFat16.start),
+              BcdElementBytes(store, disk.Folder(), kBcdManager, "11000001"));
+    for (const char* element : {"11000001", "21000001"})
+        EXPECT_EQ(BcdDeviceBytes(kTargetSignature, kSystemNtfs.start),
+                  BcdElementBytes(store, disk.Folder(), kBcdLoader, element))
+            << element;
+    EXPECT_EQ(BcdDeviceBytes(kBcdForeignSignature, kBootFat16.start),
+              BcdElementBytes(store, disk.Folder(), kBcdForeignLoader, "21000001"));
 }
 
 // A boot.ini that is rewritten keeps what its file system keeps of it: on FAT32 its
