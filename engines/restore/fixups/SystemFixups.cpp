@@ -134,13 +134,22 @@ unsigned long UpdateBcd(CRestore& engine, const _KS_RESTORE_OPERATION& operation
     CopyPath(FixupVolumePath(volume, target, true), option.volumePath, KS_BCD_PATH_CHARS);
     option.disk = target.DiskNumber;
     option.boot = target.BootFlag;
+    // Each move is a rewrite of its own: one whose old place is where an earlier move
+    // put elements would carry those on as well, so it is left out.
+    std::vector<MountedDevicesPlace> written;
+    const auto same = [](const MountedDevicesPlace& a, const MountedDevicesPlace& b) {
+        return a.signature == b.signature && a.offset == b.offset;
+    };
     for (size_t i = 0; i < moves.size(); ++i) {
         const PartitionMove& move = moves[i];
-        const bool stays = move.from.signature == move.to.signature && move.from.offset == move.to.offset;
-        if (i > 0 && stays)
+        bool carried = false;
+        for (const MountedDevicesPlace& place : written)
+            carried = carried || same(place, move.from);
+        if (carried || (i > 0 && same(move.from, move.to)))
             continue;
         if (const unsigned long rc = RewriteStore(engine.Services().fixups, option, move))
             return rc;
+        written.push_back(move.to);
     }
     return 0;
 }
