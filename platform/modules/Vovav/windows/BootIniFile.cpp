@@ -37,7 +37,8 @@ bool WriteBootIni(const std::string& root, const std::string& text)
         FILETIME created{}, accessed{}, modified{};
         const bool timed = GetFileTime(file, &created, &accessed, &modified) != 0;
         DWORD put = 0;
-        written = SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file) &&
+        const LARGE_INTEGER start{};
+        written = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
                   WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
         if (timed)
             SetFileTime(file, &created, &accessed, &modified);
