@@ -203,6 +203,15 @@ bool CRestore::KeptBootTail(unsigned char bytes[72]) const
     return bootTailKept_;
 }
 
+bool CRestore::RunSignature(unsigned disk, uint32_t& signature) const
+{
+    const auto found = runSignatures_.find(disk);
+    if (found == runSignatures_.end())
+        return false;
+    signature = found->second;
+    return true;
+}
+
 unsigned long CRestore::SetCallBack(KS_RESTORE_CALLBACK callback, void* context)
 {
     callback_ = callback;

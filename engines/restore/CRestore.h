@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -73,6 +74,11 @@ public:
     void KeepBootTail(const unsigned char bytes[72]);
     bool KeptBootTail(unsigned char bytes[72]) const;
     void ForgetBootTail() { bootTailKept_ = false; }
+    // The signature a target disk carries when the run ends, decided before the run's
+    // first fix-up (RunDiskSignatures.h); false for a disk the run decided none for.
+    void DecideRunSignature(unsigned disk, uint32_t signature) { runSignatures_[disk] = signature; }
+    bool RunSignature(unsigned disk, uint32_t& signature) const;
+    void ForgetRunSignatures() { runSignatures_.clear(); }
     // Engines alive in the process.
     static std::atomic<long> objects;
 
@@ -104,6 +110,7 @@ private:
     bool passwordSet_ = false;
     unsigned char bootTail_[72] = {};
     bool bootTailKept_ = false;
+    std::map<unsigned, uint32_t> runSignatures_;
     // The disk ranges of the queued items, held from their queueing to the run's end.
     CDiskRangeHold holds_;
 };

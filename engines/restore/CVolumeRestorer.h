@@ -12,6 +12,9 @@
 #include "CTargetWriter.h"
 #include "IKSCofran.h"
 
+// A disk signature of the moment, for a disk that is to get a new one.
+uint32_t NewDiskSignature();
+
 class CVolumeRestorer {
 public:
     // mayAsk false: a file of the set that is not where the set lies is never asked
@@ -31,6 +34,9 @@ public:
     // one version, cannot restore it onto another size. Asked of the set's list of
     // versions once it is open, of the chosen version record before.
     bool VersionBuiltOnOlderOnes() const;
+    // The volume whose stored first track a whole-disk item writes: the last one backed
+    // up from the image disk the target names. OpenSet first.
+    unsigned long ImageDiskVolume(const _KS_RESTORE_TARGET& target, _KS_VOLUME& volume);
 
 private:
     CVolumeRestorer(const CVolumeRestorer&) = delete;

@@ -1,6 +1,7 @@
 // The boot record of a whole-disk restore: the image disk's first track, stored with
 // each of its volumes, written over the target disk's first track. The target keeps
-// its own partition table; in disk mode it gets a new disk signature.
+// its own partition table; it gets the signature the run decided for it before its
+// first fix-up (the image disk's own, or in disk mode a new one).
 #include <windows.h>
 #if defined(_WIN32)
 #include <time.h>
@@ -25,7 +26,12 @@ namespace {
 constexpr unsigned long kTrackSectors = 63;
 }
 
-unsigned long CVolumeRestorer::RestoreWholeDisk(const _KS_RESTORE_TARGET& target)
+uint32_t NewDiskSignature()
+{
+    return static_cast<uint32_t>(_time64(nullptr));
+}
+
+unsigned long CVolumeRestorer::ImageDiskVolume(const _KS_RESTORE_TARGET& target, _KS_VOLUME& volume)
 {
     unsigned long result = image_->OpenCofran(imagePath_.c_str(), 0, engine_.Password(), engine_.PasswordBytes());
     if (result != 0)
@@ -48,7 +54,16 @@ unsigned long CVolumeRestorer::RestoreWholeDisk(const _KS_RESTORE_TARGET& target
             chosen = &v;
     if (chosen == nullptr)
         return KS_RESULT(KS_MODULE_RESTORE, kNotFound);
-    _KS_VOLUME volume = *chosen;
+    volume = *chosen;
+    return 0;
+}
+
+unsigned long CVolumeRestorer::RestoreWholeDisk(const _KS_RESTORE_TARGET& target)
+{
+    _KS_VOLUME volume;
+    unsigned long result = ImageDiskVolume(target, volume);
+    if (result != 0)
+        return result;
     if ((result = RefuseImageDisk(target, 0, 0)) != 0)
         return result;
     uint32_t fileNumber = 0;
@@ -83,8 +98,12 @@ unsigned long CVolumeRestorer::RestoreWholeDisk(const _KS_RESTORE_TARGET& target
     if (!disk.Read(first, 0, 1))
         return KS_RESULT(KS_MODULE_RESTORE, kReadFailed);
     std::memcpy(track.data() + KS_MBR_TABLE_OFFSET, first + KS_MBR_TABLE_OFFSET, KS_MBR_TABLE_BYTES);
-    if (engine_.DiskMode())
-        StoreLE32(track.data() + KS_MBR_SIGNATURE_OFFSET, static_cast<uint32_t>(_time64(nullptr)));
+    // The signature the run's fix-ups gave the restored systems (a new one in disk mode).
+    uint32_t signature = 0;
+    if (engine_.RunSignature(target.DiskNumber, signature))
+        StoreLE32(track.data() + KS_MBR_SIGNATURE_OFFSET, signature);
+    else if (engine_.DiskMode())
+        StoreLE32(track.data() + KS_MBR_SIGNATURE_OFFSET, NewDiskSignature());
     if (engine_.Progress().cancel.load() != 0)
         return KS_RESULT(KS_MODULE_RESTORE, KS_KIND_CANCELLED);
     const unsigned long sectors = count < kTrackSectors ? count : kTrackSectors;

@@ -11,6 +11,7 @@
 #include "KSResult.h"
 #include "KSVolume.h"
 #include "RestoreKinds.h"
+#include "RunDiskSignatures.h"
 
 using namespace restore_kinds;
 
@@ -37,6 +38,7 @@ unsigned RestoreThread(CRestore& engine)
     std::vector<_KS_RESTORE_OPERATION>& queue = engine.Queue();
     engine.sectorRestore = 0;
     engine.ForgetBootTail();
+    DecideRunDiskSignatures(engine);
     progress.Begin(static_cast<uint32_t>(queue.size()), GetTickCount(), engine.CloneFlag(),
                    engine.Version().DiscCount != 0);
     // Explorer's autoplay stays off while the disks are written; it ends switched on.

@@ -32,10 +32,15 @@ bool IsRunningSystem(const std::string& path)
            std::toupper(static_cast<unsigned char>(windows[0])) == std::toupper(static_cast<unsigned char>(path[0]));
 }
 
-// Enumerates the key's values; each one that holds exactly the old 12 bytes gets the
-// new ones. A value is compared only when it is 12 bytes long: the buffer is reused,
-// and a shorter value must not match on bytes left from the one before.
-unsigned long RewriteKey(HKEY key, const unsigned char from[12], const unsigned char to[12])
+struct MoveBytes {
+    unsigned char from[12];
+    unsigned char to[12];
+};
+
+// Enumerates the key's values; each one that holds exactly a move's old 12 bytes gets
+// its new ones. A value is compared only when it is 12 bytes long: the buffer is
+// reused, and a shorter value must not match on bytes left from the one before.
+unsigned long RewriteKey(HKEY key, const std::vector<MoveBytes>& moves)
 {
     for (DWORD index = 0;; ++index) {
         char name[kValueBytes] = {};
@@ -50,10 +55,15 @@ unsigned long RewriteKey(HKEY key, const unsigned char from[12], const unsigned 
             return 0;
         if (rc != ERROR_SUCCESS)
             return KS_RESULT(KS_MODULE_RESTORE, kRegistryValue);
-        if (dataSize != 12 || std::memcmp(data, from, 12) != 0)
+        if (dataSize != 12)
             continue;
-        if (RegSetValueExA(key, name, 0, type, to, 12) != ERROR_SUCCESS)
-            return KS_RESULT(KS_MODULE_RESTORE, kRegistryValue);
+        for (const MoveBytes& move : moves) {
+            if (std::memcmp(data, move.from, 12) != 0)
+                continue;
+            if (RegSetValueExA(key, name, 0, type, move.to, 12) != ERROR_SUCCESS)
+                return KS_RESULT(KS_MODULE_RESTORE, kRegistryValue);
+            break;
+        }
     }
 }
 
@@ -84,18 +94,19 @@ MountedDevicesSource FindMountedDevices(const std::string& volumePath)
     return source;
 }
 
-unsigned long RewriteMountedDevices(const std::string& volumePath, const MountedDevicesPlace& from,
-                                    const MountedDevicesPlace& to)
+unsigned long RewriteMountedDevices(const std::string& volumePath, const std::vector<PartitionMove>& moves)
 {
-    unsigned char oldBytes[12], newBytes[12];
-    StoreMountedDevicesValue(from, oldBytes);
-    StoreMountedDevicesValue(to, newBytes);
+    std::vector<MoveBytes> bytes(moves.size());
+    for (size_t i = 0; i < moves.size(); ++i) {
+        StoreMountedDevicesValue(moves[i].from, bytes[i].from);
+        StoreMountedDevicesValue(moves[i].to, bytes[i].to);
+    }
     const MountedDevicesSource source = FindMountedDevices(volumePath);
     if (source.live) {
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kLiveKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
             return KS_RESULT(KS_MODULE_RESTORE, kRegistryOpen);
-        const unsigned long rc = RewriteKey(key, oldBytes, newBytes);
+        const unsigned long rc = RewriteKey(key, bytes);
         RegCloseKey(key);
         return rc;
     }
@@ -103,7 +114,7 @@ unsigned long RewriteMountedDevices(const std::string& volumePath, const Mounted
         LoadedHiveKey hive;
         if (const unsigned long rc = hive.Load(file, kHiveKey))
             return rc;
-        const unsigned long rc = RewriteKey(hive.Key(), oldBytes, newBytes);
+        const unsigned long rc = RewriteKey(hive.Key(), bytes);
         const unsigned long unloaded = hive.Unload();
         if (rc != 0 || unloaded != 0)
             return rc != 0 ? rc : unloaded;

@@ -13,6 +13,12 @@ struct MountedDevicesPlace {
     uint64_t offset = 0; // bytes
 };
 
+// A partition's place before a restore and after it.
+struct PartitionMove {
+    MountedDevicesPlace from;
+    MountedDevicesPlace to;
+};
+
 // The 12 bytes of a value.
 void StoreMountedDevicesValue(const MountedDevicesPlace& place, unsigned char out[12]);
 
@@ -25,10 +31,10 @@ struct MountedDevicesSource {
 };
 MountedDevicesSource FindMountedDevices(const std::string& volumePath);
 
-// Values whose data are exactly the old 12 bytes get the new 12 bytes, in the live key
-// or in every hive found; 0 or the first failure. A path that finds no key changes
-// nothing and answers 0.
-unsigned long RewriteMountedDevices(const std::string& volumePath, const MountedDevicesPlace& from,
-                                    const MountedDevicesPlace& to);
+// Values whose data are exactly the 12 bytes of a move's old place get its new place
+// (the first move that names them; a value is rewritten once), in the live key or in
+// every hive found; 0 or the first failure. A path that finds no key changes nothing
+// and answers 0.
+unsigned long RewriteMountedDevices(const std::string& volumePath, const std::vector<PartitionMove>& moves);
 // Writes "\DosDevices\X:" with the place's 12 bytes.
 unsigned long SetDosDevicesValue(const std::string& volumePath, char letter, const MountedDevicesPlace& place);

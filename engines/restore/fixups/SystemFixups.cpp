@@ -54,29 +54,60 @@ uint32_t CloneSourceArc(const FixupServices& services, const _KS_RESTORE_TARGET&
     return (arc[0] & 0xFF) | ((arc[2] & 0xFF) << 8) | ((arc[3] & 0xFF) << 16) | ((arc[4] & 0xFF) << 24);
 }
 
-// The BCD update of one operation.
-unsigned long UpdateBcd(const FixupServices& services, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume)
+// The signature the target disk carries when the run ends: the one the run decided
+// for a disk whose boot record it writes, else the disk's own.
+uint32_t TargetSignature(CRestore& engine, unsigned disk)
 {
+    uint32_t signature = 0;
+    if (engine.RunSignature(disk, signature))
+        return signature;
+    return engine.Services().fixups.diskSignature(disk);
+}
+
+// Where an operation's partition lay before the run and where it lies after it; false
+// for an operation that moves no partition (a boot record or boot track).
+bool MovedPartition(CRestore& engine, const _KS_RESTORE_OPERATION& operation, PartitionMove& move)
+{
+    if (operation.Source == nullptr || operation.Target == nullptr)
+        return false;
     const _KS_RESTORE_TARGET& target = TargetOf(operation);
-    KSBcdOption option;
-    option.newSignature = services.diskSignature(target.DiskNumber);
+    if (target.SectorCount == 0 || target.FirstSector == 0)
+        return false;
     if (const _KS_VOLUME* image = ImageVolumeOf(operation)) {
-        option.oldSignature = image->DiskSignature;
-        option.oldFirstSector = image->PartitionStart;
+        move.from.signature = image->DiskSignature;
+        move.from.offset = image->PartitionStart * 512;
     } else if (const _KS_RESTORE_TARGET* source = CloneSourceOf(operation)) {
-        option.oldSignature = services.diskSignature(source->DiskNumber);
-        option.oldFirstSector = source->FirstSector;
+        move.from.signature = engine.Services().fixups.diskSignature(source->DiskNumber);
+        move.from.offset = source->FirstSector * 512;
     }
-    option.newFirstSector = target.FirstSector;
-    option.letter = IsLetter(target.DriveLetter) ? target.DriveLetter : 0;
-    CopyPath(FixupVolumePath(volume, target, true), option.volumePath, KS_BCD_PATH_CHARS);
-    option.disk = target.DiskNumber;
-    option.boot = target.BootFlag;
-    if (option.oldSignature == option.newSignature && target.BootFlag == 0)
-        return 0;
-    // Vovav is handed the record first: which volume to look at is in it, and its
-    // answers below are about the store it found there. A store that is there and was
-    // not rewritten fails the fix-up.
+    move.to = MountedDevicesPlace{TargetSignature(engine, target.DiskNumber), target.FirstSector * 512};
+    return true;
+}
+
+// The partitions the run moves, the operation's own first; empty when the operation
+// moves none.
+std::vector<PartitionMove> RunMoves(CRestore& engine, const _KS_RESTORE_OPERATION& operation)
+{
+    std::vector<PartitionMove> moves(1);
+    if (!MovedPartition(engine, operation, moves.front()))
+        return {};
+    for (const _KS_RESTORE_OPERATION& other : engine.Queue()) {
+        PartitionMove move;
+        if (&other != &operation && MovedPartition(engine, other, move))
+            moves.push_back(move);
+    }
+    return moves;
+}
+
+// Vovav is handed the record first: which volume to look at is in it, and its answers
+// below are about the store it found there. A store that is there and was not
+// rewritten fails the fix-up.
+unsigned long RewriteStore(const FixupServices& services, KSBcdOption option, const PartitionMove& move)
+{
+    option.oldSignature = move.from.signature;
+    option.oldFirstSector = move.from.offset / 512;
+    option.newSignature = move.to.signature;
+    option.newFirstSector = move.to.offset / 512;
     unsigned char record[KS_BCD_OPTION_BYTES];
     KSStoreBcdOption(option, record);
     const unsigned long init = services.bcdInit(nullptr, record);
@@ -89,29 +120,59 @@ unsigned long UpdateBcd(const FixupServices& services, const _KS_RESTORE_OPERATI
     return 0;
 }
 
-// The "MountedDevices" values that named the volume's old place name the new one;
-// a lettered target also gets its "\DosDevices\X:" value.
-unsigned long UpdateMountedDevices(const FixupServices& services, const _KS_RESTORE_OPERATION& operation,
-                                   IFixupVolume& volume)
+// The BCD store on the operation's volume names the volume's new place, and the new
+// places of the run's other partitions it named (a store on a small boot partition
+// starts a system on another partition).
+unsigned long UpdateBcd(CRestore& engine, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume)
+{
+    const std::vector<PartitionMove> moves = RunMoves(engine, operation);
+    const _KS_RESTORE_TARGET& target = TargetOf(operation);
+    if (moves.empty() || (moves.front().from.signature == moves.front().to.signature && target.BootFlag == 0))
+        return 0;
+    KSBcdOption option;
+    option.letter = IsLetter(target.DriveLetter) ? target.DriveLetter : 0;
+    CopyPath(FixupVolumePath(volume, target, true), option.volumePath, KS_BCD_PATH_CHARS);
+    option.disk = target.DiskNumber;
+    option.boot = target.BootFlag;
+    // Each move is a rewrite of its own: one whose old place is where an earlier move
+    // put elements would carry those on as well, so it is left out.
+    std::vector<MountedDevicesPlace> written;
+    const auto same = [](const MountedDevicesPlace& a, const MountedDevicesPlace& b) {
+        return a.signature == b.signature && a.offset == b.offset;
+    };
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const PartitionMove& move = moves[i];
+        bool carried = false;
+        for (const MountedDevicesPlace& place : written)
+            carried = carried || same(place, move.from);
+        if (carried || (i > 0 && same(move.from, move.to)))
+            continue;
+        if (const unsigned long rc = RewriteStore(engine.Services().fixups, option, move))
+            return rc;
+        written.push_back(move.to);
+    }
+    return 0;
+}
+
+// The "MountedDevices" values of the restored system that named a partition the run
+// moves (its own and every other one of the run: a system keeps the letters of its
+// other volumes) name the partition's new place; a lettered target also gets its
+// "\DosDevices\X:" value.
+unsigned long UpdateMountedDevices(CRestore& engine, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume)
 {
     const _KS_RESTORE_TARGET& target = TargetOf(operation);
-    MountedDevicesPlace from;
-    if (const _KS_VOLUME* image = ImageVolumeOf(operation)) {
-        from.signature = image->DiskSignature;
-        from.offset = image->PartitionStart * 512;
-    } else if (const _KS_RESTORE_TARGET* source = CloneSourceOf(operation)) {
+    if (CloneSourceOf(operation) != nullptr)
         CLogWriter::Log("UpdateRegistry for clone operation.");
-        from.signature = services.diskSignature(source->DiskNumber);
-        from.offset = source->FirstSector * 512;
-    }
-    const MountedDevicesPlace to{services.diskSignature(target.DiskNumber), target.FirstSector * 512};
+    const std::vector<PartitionMove> moves = RunMoves(engine, operation);
+    if (moves.empty())
+        return 0;
     const std::string path = FixupVolumePath(volume, target, false);
     if (path.empty())
         return 0;
-    if (const unsigned long rc = RewriteMountedDevices(path, from, to))
+    if (const unsigned long rc = RewriteMountedDevices(path, moves))
         return rc;
     if (IsLetter(target.DriveLetter))
-        return SetDosDevicesValue(path, target.DriveLetter, to);
+        return SetDosDevicesValue(path, target.DriveLetter, moves.front().to);
     return 0;
 }
 
@@ -173,12 +234,11 @@ bool OpensAsVolume(char letter)
 unsigned long BootConfiguration(CRestore& engine, const _KS_RESTORE_OPERATION& operation, IFixupVolume& volume,
                                 unsigned long mode, bool flag)
 {
-    const FixupServices& services = engine.Services().fixups;
     unsigned long rc = BootIniFor(engine, operation, &volume, mode, flag);
     if (rc == 0)
-        rc = UpdateBcd(services, operation, volume);
+        rc = UpdateBcd(engine, operation, volume);
     if (rc == 0)
-        rc = UpdateMountedDevices(services, operation, volume);
+        rc = UpdateMountedDevices(engine, operation, volume);
     return rc;
 }
 

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include "BackupDisk.h"
+#include "BackupRunner.h"
 #include "CDiskMap.h"
 #include "CommandOutput.h"
 #include "ICensa.h"
 #include "KSPlatformControl.h"
 #include "KSPlatformVolumes.h"
 #include "ListedPartitions.h"
+#include "KSResult.h"
 
 const FixupPlace kPlaces[4] = {
     {kSystemNtfs, 4096, 32768, 4096, 1, true},
@@ -95,22 +97,6 @@ _KS_VOLUME SourceVolume(const WindowsSystemVolume& volume)
     return v;
 }
 
-std::string ExportedPlace(uint32_t signature, uint64_t firstSector)
-{
-    std::string text = "hex(3):";
-    char byte[4];
-    for (int i = 0; i < 4; ++i) {
-        std::snprintf(byte, sizeof byte, "%02x,", (signature >> (8 * i)) & 0xFF);
-        text += byte;
-    }
-    const uint64_t offset = firstSector * 512;
-    for (int i = 0; i < 8; ++i) {
-        std::snprintf(byte, sizeof byte, i < 7 ? "%02x," : "%02x", static_cast<unsigned>((offset >> (8 * i)) & 0xFF));
-        text += byte;
-    }
-    return text;
-}
-
 std::string TargetFile(uint64_t start, uint64_t sectors, bool ntfs, const std::string& path)
 {
     const FixupDisk& disk = FixupDisk::Get();
@@ -125,9 +111,33 @@ std::string TargetFile(uint64_t start, uint64_t sectors, bool ntfs, const std::s
 
 std::string MountedDevicesOf(const std::string& hiveBytes)
 {
-    const std::string file = FixupDisk::Get().Folder() + "/hive-" + std::to_string(getpid());
-    std::ofstream(file, std::ios::binary) << hiveBytes;
-    return CommandOutput("hivexregedit --export '" + file + "' '\\MountedDevices' 2>&1");
+    return ExportedMountedDevices(hiveBytes, FixupDisk::Get().Folder());
+}
+
+BackedUpSet BackUpAndList(const std::string& name, const std::vector<WindowsSystemVolume>& sources)
+{
+    FixupDisk& disk = FixupDisk::Get();
+    disk.Partition(TargetTable());
+    const std::string folder = MakeWorkFolder(name);
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/set.rvd");
+    for (const WindowsSystemVolume& source : sources)
+        request.partitions.push_back(disk.IndexOf(source));
+    BackedUpSet set;
+    EXPECT_EQ(0u, RunBackup(request).last.Result);
+    std::wstring path = Wide(folder + "/" + FilesIn(folder).front());
+    void* object = nullptr;
+    EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
+    set.engine.reset(static_cast<IKSRestore*>(object));
+    unsigned long count = 0;
+    _KS_VERSION version{};
+    EXPECT_EQ(0u, set.engine->GetImageVersions(&version, 1, &count, &path[0]));
+    EXPECT_EQ(0u, set.engine->SetImgInfo(&version, &path[0]));
+    set.volumes.resize(sources.size());
+    EXPECT_EQ(0u, set.engine->GetImgVolumes(set.volumes.data(), static_cast<unsigned long>(set.volumes.size()),
+                                            &count, &version));
+    EXPECT_EQ(sources.size(), count);
+    return set;
 }
 
 void FixupDiskTest::SetUp()

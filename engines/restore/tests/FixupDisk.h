@@ -11,6 +11,8 @@
 
 #include "KSRestoreRecords.h"
 #include "KSVolume.h"
+#include "RestoreFixture.h"
+#include "restore/MountedDevicesCheck.h"
 #include "restore/WindowsSystemDisk.h"
 
 constexpr uint32_t kTargetSignature = 0x7A7A0001;
@@ -52,12 +54,19 @@ std::string TargetTable();
 _KS_RESTORE_TARGET TargetRecord(const FixupPlace& place, char letter, bool boot);
 // An image volume record as the backup engine makes it for a fixture volume.
 _KS_VOLUME SourceVolume(const WindowsSystemVolume& volume);
-// The 12 bytes of "MountedDevices" as hivexregedit exports them: "hex(3):44,4e,...".
-std::string ExportedPlace(uint32_t signature, uint64_t firstSector);
 // A file of a volume of the target (ntfscat or mtype over an extracted copy).
 std::string TargetFile(uint64_t start, uint64_t sectors, bool ntfs, const std::string& path);
 // "MountedDevices" of a hive's bytes, as hivexregedit exports it.
 std::string MountedDevicesOf(const std::string& hiveBytes);
+
+// Backs the fixture's volumes up into a fresh folder (the target laid out with
+// TargetTable()), opens a restore engine on the set and lists its volumes, as the
+// command channel does before it queues them.
+struct BackedUpSet {
+    RestoreEngine engine;
+    std::vector<_KS_VOLUME> volumes;
+};
+BackedUpSet BackUpAndList(const std::string& name, const std::vector<WindowsSystemVolume>& sources);
 
 // The fix-up tests' base: the disks made, and the simulated machine's registry,
 // mounts, drives, Windows folder and failures cleared before and after each test.

@@ -132,12 +132,8 @@ TEST_F(RestoreBcd, AStoreThatCannotBeRewrittenFailsTheFixupAndStaysAsItWas)
         SetUp();
         disk.CopyFixture();
         const std::string at = disk.Target() + "@@" + std::to_string(kSystemFat32.start * 512);
-        // boot.ini names the new place already, so that nothing is written before the store.
-        std::string bootIni = CommandOutput("MTOOLS_SKIP_CHECK=1 mtype -i '" + at + "' ::/boot.ini");
-        for (size_t pos; (pos = bootIni.find("rdisk(0)partition(2)")) != std::string::npos;)
-            bootIni.replace(pos, 20, "rdisk(1)partition(2)");
-        const std::string bootFile = SaveFile(bootIni, "boot.ini");
-        ASSERT_EQ(0, std::system(("MTOOLS_SKIP_CHECK=1 mcopy -o -i '" + at + "' '" + bootFile + "' ::/boot.ini").c_str()));
+        // boot.ini names the new place already (the volume stays partition 2), so that
+        // nothing is written before the store.
         if (fault == kDamagedStore) {
             std::string bytes = StoreOn(disk.Target(), kSystemFat32.start, kSystemFat32.sectors, false);
             bytes[0] = 'X';

@@ -79,39 +79,6 @@ void ExpectRewrittenHive(const std::string& hive, const FixupPlace& place, char 
         EXPECT_NE(std::string::npos, exported.find(line + "\n")) << line << "\n" << exported;
 }
 
-// Backs the fixture's volumes up into a fresh folder, opens a restore engine on the
-// set and lists its volumes, as the command channel does before it queues them.
-struct BackedUpSet {
-    RestoreEngine engine;
-    std::vector<_KS_VOLUME> volumes;
-};
-
-BackedUpSet BackUpAndList(const std::string& name, const std::vector<WindowsSystemVolume>& sources)
-{
-    FixupDisk& disk = FixupDisk::Get();
-    disk.Partition(TargetTable());
-    const std::string folder = MakeWorkFolder(name);
-    BackupRequest request;
-    request.imagePath = Wide(folder + "/set.rvd");
-    for (const WindowsSystemVolume& source : sources)
-        request.partitions.push_back(disk.IndexOf(source));
-    BackedUpSet set;
-    EXPECT_EQ(0u, RunBackup(request).last.Result);
-    std::wstring path = Wide(folder + "/" + FilesIn(folder).front());
-    void* object = nullptr;
-    EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
-    set.engine.reset(static_cast<IKSRestore*>(object));
-    unsigned long count = 0;
-    _KS_VERSION version{};
-    EXPECT_EQ(0u, set.engine->GetImageVersions(&version, 1, &count, &path[0]));
-    EXPECT_EQ(0u, set.engine->SetImgInfo(&version, &path[0]));
-    set.volumes.resize(sources.size());
-    EXPECT_EQ(0u, set.engine->GetImgVolumes(set.volumes.data(), static_cast<unsigned long>(set.volumes.size()),
-                                            &count, &version));
-    EXPECT_EQ(sources.size(), count);
-    return set;
-}
-
 class RestoreFixups : public FixupDiskTest {};
 
 TEST_F(RestoreFixups, PartitionRestoresPointTheRestoredSystemsAtTheirNewPlaces)
@@ -161,7 +128,9 @@ TEST_F(RestoreFixups, PartitionRestoresPointTheRestoredSystemsAtTheirNewPlaces)
                 ExpectRewrittenHive(TargetFile(place.start, place.sectors, ntfs, "WINNT/system32/config/system"), place,
                                     letters[i]);
             const std::string bootIni = TargetFile(place.start, place.sectors, ntfs, "boot.ini");
-            const std::string now = "multi(0)disk(0)rdisk(1)partition(" + std::to_string(place.partition) + ")\\WINDOWS";
+            // The disk the restored system starts from is rdisk(0) at boot, whichever
+            // number it had during the restore: only the partition number changes.
+            const std::string now = "multi(0)disk(0)rdisk(0)partition(" + std::to_string(place.partition) + ")\\WINDOWS";
             EXPECT_NE(std::string::npos, bootIni.find("default=" + now + "\r\n")) << bootIni;
             EXPECT_NE(std::string::npos, bootIni.find("\r\n" + now + "=\"Restored\"")) << bootIni;
             EXPECT_NE(std::string::npos, bootIni.find("rdisk(0)partition(9)\\WINNT=\"Other\"")) << bootIni;
@@ -389,18 +358,10 @@ TEST_F(RestoreFixups, FailuresGiveTheirKindsAndLeaveTheRestoredHiveAsItWas)
                                          .c_str()));
         }
         if (c.fault == kWriteBack) {
-            // boot.ini names the new place already and the volume holds no BCD store,
-            // so that the hive is the first write.
+            // boot.ini names the new place already (the volume stays partition 2) and the
+            // volume holds no BCD store, so that the hive is the first write.
             ASSERT_EQ(0, std::system(("MTOOLS_SKIP_CHECK=1 mdel -i '" + disk.Target() + "@@" +
                                       std::to_string(kSystemFat32.start * 512) + "' ::/Boot/BCD")
-                                         .c_str()));
-            const std::string bootIni = disk.Folder() + "/boot.ini";
-            std::string text = TargetFile(kSystemFat32.start, kSystemFat32.sectors, false, "boot.ini");
-            for (size_t at; (at = text.find("rdisk(0)partition(2)")) != std::string::npos;)
-                text.replace(at, 20, "rdisk(1)partition(2)");
-            std::ofstream(bootIni, std::ios::binary) << text;
-            ASSERT_EQ(0, std::system(("MTOOLS_SKIP_CHECK=1 mcopy -o -i '" + disk.Target() + "@@" +
-                                      std::to_string(kSystemFat32.start * 512) + "' '" + bootIni + "' ::/boot.ini")
                                          .c_str()));
         }
         const std::string before = fatHive();

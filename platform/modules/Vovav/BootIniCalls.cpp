@@ -43,15 +43,17 @@ extern "C" VOVAV_EXPORT unsigned long BootIni_SetOptPart(unsigned long, const un
         return 1;
     pending.root = root;
     pending.edited = pending.original;
-    const ArcPlace to{option.disk, PartitionNumber(option.disk, option.firstSector)};
+    // Only the partition number is the restore's to change. boot.ini is read only when
+    // its disk is the one the machine starts from, which the loader always numbers
+    // rdisk(0) whatever the disk's number during the restore: the rdisk the paths
+    // name stays. Paths of a place that is not known name nothing this restore moved.
+    if (option.oldArc == KS_ARC_UNKNOWN)
+        return 0;
+    const ArcPlace from{(option.oldArc >> 8) & 0xFF, (option.oldArc >> 16) & 0xFF};
+    const ArcPlace to{from.rdisk, PartitionNumber(option.disk, option.firstSector)};
     if (to.partition == 0)
         return 0;
-    if (option.oldArc == KS_ARC_UNKNOWN) {
-        RewriteArcPaths(pending.edited, nullptr, to);
-    } else {
-        const ArcPlace from{(option.oldArc >> 8) & 0xFF, (option.oldArc >> 16) & 0xFF};
-        RewriteArcPaths(pending.edited, &from, to);
-    }
+    RewriteArcPaths(pending.edited, &from, to);
     return 0;
 }
 

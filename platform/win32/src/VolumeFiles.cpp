@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,8 +140,9 @@ DWORD FromErrno(int error)
     }
 }
 
-// Runs an mtools program without a shell; its exit status, or -1.
-int RunMtools(const std::vector<std::string>& arguments)
+// Runs an mtools program without a shell, its output into the file output (or
+// nowhere); its exit status, or -1.
+int RunMtools(const std::vector<std::string>& arguments, const std::string& output = std::string())
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -157,7 +159,8 @@ int RunMtools(const std::vector<std::string>& arguments)
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
+                                     O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -201,27 +204,73 @@ DWORD ReadFatFile(const VolumeFile& file, std::string& bytes)
     return error;
 }
 
+// The mattrib switches that give a file back the attributes it has now ("+s", "-a"):
+// mattrib lists them before the name ("  A  SHR     ::/boot.ini"). False when they
+// cannot be read.
+bool FatAttributeSwitches(const VolumeFile& file, std::vector<std::string>& switches)
+{
+    const std::string listing = TempFile();
+    if (listing.empty())
+        return false;
+    const bool listed = RunMtools({"mattrib", "-i", MtoolsImage(file), "::" + file.inner}, listing) == 0;
+    std::string line;
+    if (listed)
+        std::getline(std::ifstream(listing), line);
+    ::unlink(listing.c_str());
+    const size_t name = line.find("::");
+    if (!listed || name == std::string::npos)
+        return false;
+    const std::string flags = line.substr(0, name);
+    switches.clear();
+    for (const char flag : {'a', 's', 'h', 'r'}) {
+        const bool set = flags.find(static_cast<char>(flag - 'a' + 'A')) != std::string::npos;
+        switches.push_back(std::string(set ? "+" : "-") + flag);
+    }
+    return true;
+}
+
+// The new content replaces the file's; its attributes and modification time stay
+// (a hidden, system, read-only boot.ini stays so), as when Windows rewrites a file.
 DWORD WriteFatFile(const VolumeFile& file, const std::string& bytes)
 {
     const std::string temp = TempFile();
-    if (temp.empty())
+    const std::string old = TempFile();
+    if (temp.empty() || old.empty()) {
+        ::unlink(temp.c_str());
+        ::unlink(old.c_str());
         return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    DWORD error = ERROR_SUCCESS;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            ::unlink(temp.c_str());
-            return ERROR_WRITE_FAULT;
-        }
+        if (!out)
+            error = ERROR_WRITE_FAULT;
     }
-    // The file must be there already: the volume's files are edited, never made.
-    std::string old;
-    DWORD error = ReadFatFile(file, old);
-    if (error == ERROR_SUCCESS)
-        error = RunMtools({"mcopy", "-n", "-o", "-i", MtoolsImage(file), temp, "::" + file.inner}) == 0
-                    ? ERROR_SUCCESS
-                    : ERROR_WRITE_FAULT;
+    // The file must be there already: the volume's files are edited, never made. Its
+    // copy carries its modification time (-m), which the new content takes.
+    if (error == ERROR_SUCCESS &&
+        RunMtools({"mcopy", "-n", "-o", "-m", "-i", MtoolsImage(file), "::" + file.inner, old}) != 0)
+        error = ERROR_FILE_NOT_FOUND;
+    std::vector<std::string> attributes;
+    const bool attributesKnown = error == ERROR_SUCCESS && FatAttributeSwitches(file, attributes);
+    struct stat times {};
+    if (error == ERROR_SUCCESS && ::stat(old.c_str(), &times) == 0) {
+        const struct timespec keep[2] = {times.st_atim, times.st_mtim};
+        ::utimensat(AT_FDCWD, temp.c_str(), keep, 0);
+    }
+    if (error == ERROR_SUCCESS &&
+        RunMtools({"mcopy", "-n", "-o", "-m", "-i", MtoolsImage(file), temp, "::" + file.inner}) != 0)
+        error = ERROR_WRITE_FAULT;
+    if (error == ERROR_SUCCESS && attributesKnown) {
+        std::vector<std::string> arguments{"mattrib", "-i", MtoolsImage(file)};
+        arguments.insert(arguments.end(), attributes.begin(), attributes.end());
+        arguments.push_back("::" + file.inner);
+        if (RunMtools(arguments) != 0)
+            error = ERROR_WRITE_FAULT;
+    }
     ::unlink(temp.c_str());
+    ::unlink(old.c_str());
     return error;
 }
 

@@ -16,6 +16,7 @@
 #include "CReadImageFilePartitionPage.h"
 #include "CRestoreVolListCtrl.h"
 #include "CSelectImageFilePage.h"
+#include "CSelectTargetDiskPage.h"
 #include "CSelectTargetPartitionPage.h"
 #include "CSpinBtn.h"
 #include "CommandOutput.h"
@@ -218,6 +219,42 @@ std::vector<CloneGuiStep> StepsToTheModePage(const std::string& setFile, uint64_
              gtk_tree_path_free(row);
          }},
         {"next to the mode", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+    };
+}
+
+// The volume list's row of the stored disk itself (checking it checks every volume).
+GtkTreePath* StoredDiskRow()
+{
+    return FindRow(VolumePage()->GetList()->GetTreeView(), [](GtkTreeModel* model, GtkTreeIter* iter) {
+        int part = 0;
+        gtk_tree_model_get(model, iter, CRestoreVolListCtrl::COL_PART, &part, -1);
+        return part == -1;
+    });
+}
+
+GtkWidget* TargetDiskList()
+{
+    return static_cast<CSelectTargetDiskPage*>(W()->GetPageObject(RESTORE_PAGE_TARGET_DISK))->GetListView();
+}
+
+CSelectImageFilePage* ImagePage()
+{
+    return static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
+}
+
+std::vector<CloneGuiStep> StepsOntoATargetDisk(int row)
+{
+    return {
+        {"stored disk row", [] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(StoredDiskRow()); },
+         [] {
+             GtkTreePath* stored = StoredDiskRow();
+             ClickRow(VolumePage()->GetList()->GetTreeView(), stored);
+             gtk_tree_path_free(stored);
+         }},
+        {"next to the target disk", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        {"target disk row", [row] { return On(RESTORE_PAGE_TARGET_DISK) && TreeRowShown(TargetDiskList(), row); },
+         [row] { ClickTreeRow(TargetDiskList(), row); }},
+        {"proceed", [] { return Sensitive(Next()); }, [] { PressNext(); }},
     };
 }
 

@@ -18,6 +18,7 @@
 class CDeviceList;
 class CEditPartitionPage;
 class CReadImageFilePartitionPage;
+class CSelectImageFilePage;
 
 namespace launcher_walk {
 
@@ -35,12 +36,20 @@ CDeviceList* TargetList();
 CEditPartitionPage* EditPage();
 GtkTreePath* VolumeRow(uint64_t sourceStart);
 GtkTreePath* TargetRow(int disk, uint64_t at);
+// The volume list's row of the stored disk itself (checking it checks every volume).
+GtkTreePath* StoredDiskRow();
+// The target disk page's list of disks, and the image page.
+GtkWidget* TargetDiskList();
+CSelectImageFilePage* ImagePage();
 void TypeInto(GtkWidget* spin, const std::string& text);
 std::string Sh(const std::string& command);
 // The walk from the image page to Next on the target partition page: the set's file
 // put into the name entry, the stored volume chosen by its partition's first sector,
 // and the row of target disk 1 holding sector targetAt.
 std::vector<CloneGuiStep> StepsToTheModePage(const std::string& setFile, uint64_t volumeStart, uint64_t targetAt);
+// The walk from the volume page, the stored disk chosen, to Next on the target disk
+// page with the disk of row (0 for Disk 1) chosen.
+std::vector<CloneGuiStep> StepsOntoATargetDisk(int row);
 // The walk's end on the progress page: the result box (its title and text kept,
 // answered), then Finish. atResult runs first, while the box is up.
 std::vector<CloneGuiStep> StepsToTheEnd(std::string& title, std::string& text,

@@ -4,7 +4,8 @@
 // onto a partition of another disk, with another signature, at another offset. The
 // volume's BCD store, read back with mtype and judged with hivexget and
 // hivexregedit, then names the target disk and the partition's new place, and
-// nothing else in it changed.
+// nothing else in it changed. The fixture's whole system disk restored onto Disk 2
+// names, in its hives, store and boot.ini, the disk its master boot record now says.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -36,6 +37,7 @@
 #include "ListedPartitions.h"
 #include "WalkSupport.h"
 #include "restore/BcdStoreCheck.h"
+#include "restore/MountedDevicesCheck.h"
 #include "restore/WindowsSystemDisk.h"
 
 namespace {
@@ -169,4 +171,73 @@ TEST_F(RestoreLauncherBcdWalk, ARestoredSystemVolumesStoreNamesItsNewPlace)
     const std::string restored = CutSectors(target, made.start, made.size, folder + "/restored.vol");
     EXPECT_EQ(0, std::system(("fsck.fat -n '" + restored + "' >/dev/null 2>&1").c_str()))
         << Sh("fsck.fat -n '" + restored + "' 2>&1");
+}
+
+// The restore wizard's whole-disk road from the launcher: the fixture's NTFS system and
+// its FAT32 volume E:, stored as a disk, onto Disk 2, larger and with a signature of its
+// own. The boot record the run writes last brings the stored disk's signature; the
+// system's hives (both letters, wherever the wizard laid the partitions out), its BCD
+// store and the master boot record all say it, and boot.ini still names the system as
+// rdisk(0) partition(1).
+TEST_F(RestoreLauncherBcdWalk, AWholeSystemDiskOntoDisk2NamesTheSignatureItsBootRecordWrites)
+{
+    const std::string fixture = MakeWindowsSystemDisk();
+    const std::string folder = MakeWorkFolder("restore-launcher-whole-system-disk");
+    const std::string target = folder + "/target.img";
+    std::ofstream(folder + "/table") << "label: dos\nlabel-id: 0x7A7A0004\nunit: sectors\n";
+    ASSERT_EQ(0, std::system(("truncate -s 96M '" + target + "' && sfdisk --quiet '" + target + "' <'" + folder +
+                              "/table' >/dev/null 2>&1")
+                                 .c_str()));
+    const std::string signature = "dd if='" + target + "' bs=1 skip=440 count=4 status=none | od -An -tx1 | tr -d ' \\n'";
+    ASSERT_EQ("04007a7a", CommandOutput(signature));
+    NameDisks({fixture, target});
+
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/set/set.rvd");
+    ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "/set'").c_str()));
+    request.partitions = {ListedPartitionAt(0, kSystemNtfs.start), ListedPartitionAt(0, kSystemFat32.start)};
+    ASSERT_EQ(0u, RunBackup(request).last.Result);
+    const std::vector<std::string> files = FilesIn(folder + "/set");
+    ASSERT_FALSE(files.empty());
+    const std::string setFile = folder + "/set/" + files[0];
+
+    std::string resultTitle, resultText;
+    std::vector<CloneGuiStep> steps = {
+        {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
+         [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), setFile.c_str()); }},
+        {"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+    };
+    // Disk 2 holds no partition: no question about deleting them comes.
+    const std::vector<CloneGuiStep> toTheSummary = StepsOntoATargetDisk(1);
+    steps.insert(steps.end(), toTheSummary.begin(), toTheSummary.end());
+    steps.push_back({"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, [] { PressNext(); }});
+    const std::vector<CloneGuiStep> end = StepsToTheEnd(resultTitle, resultText);
+    steps.insert(steps.end(), end.begin(), end.end());
+    ASSERT_EQ("", WalkTheRestoreWizard(window, std::move(steps), 60000));
+    EXPECT_EQ(nullptr, W()) << "the wizard ended its own life";
+    ASSERT_EQ("Succeed", resultTitle) << resultText;
+
+    const std::vector<TableRow> after = TableOf(target);
+    ASSERT_EQ(2u, after.size()) << Sh("sfdisk --dump '" + target + "'");
+    const TableRow& system = after[0];
+    const TableRow& data = after[1];
+    EXPECT_TRUE(system.bootable);
+    EXPECT_EQ("444e4957", CommandOutput(signature)) << "the stored disk's signature, 0x57494E44";
+    const std::string volume = CutSectors(target, system.start, system.size, folder + "/system.vol");
+    for (const char* hive : {"Windows/system32/config/system", "WINNT/system32/config/system"}) {
+        SCOPED_TRACE(hive);
+        const std::string exported =
+            ExportedMountedDevices(CommandOutput("ntfscat '" + volume + "' '" + hive + "' 2>/dev/null"), folder);
+        EXPECT_NE(std::string::npos,
+                  exported.find("\"\\\\DosDevices\\\\C:\"=" + ExportedPlace(kFixtureSignature, system.start) + "\n"))
+            << exported;
+        EXPECT_NE(std::string::npos,
+                  exported.find("\"\\\\DosDevices\\\\E:\"=" + ExportedPlace(kFixtureSignature, data.start) + "\n"))
+            << exported;
+    }
+    ExpectBcdStoreMoved(BcdStoreOn(fixture, kSystemNtfs.start, kSystemNtfs.sectors, true, folder),
+                        BcdStoreOn(target, system.start, system.size, true, folder), kFixtureSignature,
+                        kSystemNtfs.start, kFixtureSignature, system.start, folder);
+    const std::string bootIni = CommandOutput("ntfscat '" + volume + "' boot.ini 2>/dev/null");
+    EXPECT_NE(std::string::npos, bootIni.find("default=multi(0)disk(0)rdisk(0)partition(1)\\WINDOWS\r\n")) << bootIni;
 }

@@ -49,26 +49,6 @@ namespace {
 
 using namespace launcher_walk;
 
-// The volume list's row of the stored disk itself (checking it checks every volume).
-GtkTreePath* StoredDiskRow()
-{
-    return FindRow(VolumePage()->GetList()->GetTreeView(), [](GtkTreeModel* model, GtkTreeIter* iter) {
-        int part = 0;
-        gtk_tree_model_get(model, iter, CRestoreVolListCtrl::COL_PART, &part, -1);
-        return part == -1;
-    });
-}
-
-GtkWidget* TargetDiskList()
-{
-    return static_cast<CSelectTargetDiskPage*>(W()->GetPageObject(RESTORE_PAGE_TARGET_DISK))->GetListView();
-}
-
-CSelectImageFilePage* ImagePage()
-{
-    return static_cast<CSelectImageFilePage*>(W()->GetPageObject(RESTORE_PAGE_IMAGE));
-}
-
 // Types a password into the page's entry as a user does: a click into it, whatever it
 // holds cleared with the keys, the text typed and Return pressed. Gives back what the
 // entry held before Return.
@@ -140,17 +120,8 @@ protected:
              [] { PressNext(); }},
             {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); }, pressFinalNext},
         };
-        const std::vector<CloneGuiStep> disk = {
-            {"stored disk row", [] { return On(RESTORE_PAGE_IMAGE_PARTITION) && Found(StoredDiskRow()); },
-             [] {
-                 GtkTreePath* row = StoredDiskRow();
-                 ClickRow(VolumePage()->GetList()->GetTreeView(), row);
-                 gtk_tree_path_free(row);
-             }},
-            {"next to the target disk", [] { return Sensitive(Next()); }, [] { PressNext(); }},
-            {"target disk row", [] { return On(RESTORE_PAGE_TARGET_DISK) && TreeRowShown(TargetDiskList(), 1); },
-             [] { ClickTreeRow(TargetDiskList(), 1); }},
-            {"proceed", [] { return Sensitive(Next()); }, [] { PressNext(); }},
+        std::vector<CloneGuiStep> disk = StepsOntoATargetDisk(1);
+        const std::vector<CloneGuiStep> diskTail = {
             {"summary", [] { return On(RESTORE_PAGE_SUMMARY) && Sensitive(Next()); },
              [this, pressFinalNext] {
                  summary_ = static_cast<CDisplayInfoPage*>(W()->GetPageObject(RESTORE_PAGE_SUMMARY))->Summary().Text();
@@ -165,6 +136,7 @@ protected:
                  ClickDialogResponse(box, DLG_RESULT_OK);
              }},
         };
+        disk.insert(disk.end(), diskTail.begin(), diskTail.end());
         const std::vector<CloneGuiStep>& choose = volumeStart == kWholeDisk ? disk : partition;
         steps.insert(steps.end(), choose.begin(), choose.end());
         const std::vector<CloneGuiStep> tail = {

@@ -28,7 +28,9 @@ unsigned long BootIni_GetArcInfo(unsigned long disk, unsigned long long startSec
 
 // Reads the boot.ini of the volume the 280-byte record names (its letter, else its
 // volume path) and prepares its ARC paths that named the old place ("multi(0)disk(0)
-// rdisk(N)partition(M)") to name the record's disk and the partition's number on it.
+// rdisk(N)partition(M)") to name the partition's number on the record's disk; their
+// rdisk stays (the disk the machine starts from is rdisk(0) at boot, whatever its
+// number during the restore). Nothing is prepared for an unknown old place.
 // mode 1: a partition restore, 0: a disk run. 0, or non-zero when no boot.ini was read.
 unsigned long BootIni_SetOptPart(unsigned long mode, const unsigned char* record);
 // True when the prepared boot.ini differs from the one on the volume.

@@ -1,5 +1,6 @@
 // On Windows boot.ini is an ordinary file of the volume, hidden and read-only: the
-// attributes are lifted for the write and put back afterwards.
+// attributes are lifted for the write and put back afterwards, and the file keeps its
+// times.
 #include "BootIniFile.h"
 
 #include <windows.h>
@@ -29,11 +30,18 @@ bool WriteBootIni(const std::string& root, const std::string& text)
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES)
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     bool written = false;
     if (file != INVALID_HANDLE_VALUE) {
+        FILETIME created{}, accessed{}, modified{};
+        const bool timed = GetFileTime(file, &created, &accessed, &modified) != 0;
         DWORD put = 0;
-        written = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
+        const LARGE_INTEGER start{};
+        written = SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
+                  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
+        if (timed)
+            SetFileTime(file, &created, &accessed, &modified);
         CloseHandle(file);
     }
     if (attributes != INVALID_FILE_ATTRIBUTES)
