@@ -58,7 +58,7 @@ TEST(RestoreSummaryTexts, WhatARestoreChangesOnItsOwnFollowsItsPartition)
         << partition;
     RestoredPartitionLines plain = p;
     plain.notes.clear();
-    const std::string whole = Joined(RestoreSummaryTexts::PlannedWholeDisk("a", 1, 2, {p, plain}));
+    const std::string whole = Joined(RestoreSummaryTexts::PlannedWholeDisk("a", 1, "Disk 2", {p, plain}));
     EXPECT_NE(std::string::npos,
               whole.find("Partition 1:  FAT32  4.99 GB\n     The file system will change from FAT16 to FAT32.\n"
                          "     A system on it will not start until its boot loader is installed again.\n"
