@@ -35,6 +35,12 @@ void CountFree(const unsigned char* entry, uint64_t firstEntry, uint64_t entries
     }
 }
 
+// Whether a next-free hint names a cluster of the volume, or none.
+bool ValidHint(uint32_t hint, uint64_t clusters)
+{
+    return hint == kFsInfoUnknown || (hint >= 2 && hint < clusters + 2);
+}
+
 // Whether an information sector may live at sector `at` of the reserved area.
 bool InReserved(uint32_t at, uint32_t reserved)
 {
@@ -82,8 +88,19 @@ FsInfoRewrite RewriteFat32FsInfo(const unsigned char boot[512], const FatSectorR
             continue;
         if (!read(sector, at, 1))
             return FsInfoRewrite::kFailed;
-        FillFsInfoCounts(sector, count);
-        if (!write(sector, at, 1))
+        // A hint that still names a cluster of the volume is only where a search
+        // starts: kept, so that a sector already true of the volume is left as it
+        // was and a same-size restore stays the volume backed up, byte for byte.
+        Fat32FreeCount wanted = count;
+        const uint32_t hint = LoadLE32(sector + 492);
+        if (LoadLE32(sector) == kLeadSignature && ValidHint(hint, clusters))
+            wanted.nextFree = hint;
+        unsigned char rewritten[512];
+        std::copy(sector, sector + 512, rewritten);
+        FillFsInfoCounts(rewritten, wanted);
+        if (std::equal(sector, sector + 512, rewritten))
+            continue;
+        if (!write(rewritten, at, 1))
             return FsInfoRewrite::kFailed;
     }
     return FsInfoRewrite::kWritten;

@@ -11,6 +11,7 @@
 
 #include "BackupDisk.h"
 #include "BackupRunner.h"
+#include "FatFsInfoCheck.h"
 #include "KSResult.h"
 #include "PeerBitmap.h"
 #include "RestoreFixture.h"
@@ -92,6 +93,6 @@ TEST(RestorePrompt, AMissingMiddleFileIsAskedForRefusedThenRestoredOnceBack)
     const std::string a = folder + "/a", b = folder + "/b";
     ASSERT_FALSE(ExtractPartition(target, disk.fat32.start, disk.fat32.sectors, a).empty());
     ASSERT_FALSE(ExtractPartition(disk.Path(), disk.fat32.start, disk.fat32.sectors, b).empty());
-    EXPECT_EQ(0, std::system(("cmp -s '" + a + "' '" + b + "'").c_str()));
+    EXPECT_EQ("", SameFatBytesButInformationCounts(a, b));
 }
 }

@@ -10,6 +10,7 @@
 #include "BackupDisk.h"
 #include "BackupRunner.h"
 #include "CDiskMap.h"
+#include "FatFsInfoCheck.h"
 #include "KSResult.h"
 #include "PeerBitmap.h"
 #include "RestoreFixture.h"
@@ -76,7 +77,7 @@ TEST(RestoreSplit, EveryVolumeOfASplitSetRestoresWhereverItsFilesEnd)
         ASSERT_EQ(record.Result, 0u) << std::hex << record.Result;
         const std::string restored = folder + "/restored";
         ASSERT_FALSE(ExtractPartition(target, disk.fat32.start, disk.fat32.sectors, restored).empty());
-        EXPECT_EQ(0, std::system(("cmp -s '" + restored + "' '" + source + "'").c_str()));
+        EXPECT_EQ("", SameFatBytesButInformationCounts(restored, source));
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,7 +12,6 @@
 #include "IWizardMessages.h"
 #include "ImageFileFailureText.h"
 #include "ImageFileTexts.h"
-#include "KSImageFormat.h"
 #include "KSResult.h"
 #include "MsgLib.h"
 #include "RestorePagePosition.h"
@@ -52,20 +51,6 @@ ITasque* CImageSelectionLogic::Tasque() const
 {
     return wizard_.GetParam()->pTasque;
 }
-
-namespace {
-// The version index an image file's head names; -1 when the head cannot be read.
-int64_t HeadVersionIndex(const std::string& path)
-{
-    _KS_IMG_HEAD head;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return -1;
-    const bool read = std::fread(&head, sizeof head, 1, file) == 1;
-    std::fclose(file);
-    return read ? int64_t(head.VersionIndex) : -1;
-}
-} // namespace
 
 int64_t CImageSelectionLogic::FileBytes(const std::string& path)
 {
@@ -148,14 +133,17 @@ bool CImageSelectionLogic::GetVer(const std::string& path)
         return false;
     }
     version_ = versions[0];
-    // The version the chosen file's head names is among those offered, unless the
-    // file holds a newer version that was never finished.
-    const int64_t headVersion = HeadVersionIndex(path);
-    chosenFileOffered_ = headVersion < 0;
-    for (unsigned long i = 0; i < fetched && !chosenFileOffered_; ++i)
-        chosenFileOffered_ = versions[i].Index == static_cast<uint32_t>(headVersion);
+    // The chosen file is part of a version offered unless it is one of the files
+    // after the set's last finished version, which the container names.
+    const std::vector<std::string> unfinished = UnfinishedRunFiles(path);
+    const size_t slash = path.find_last_of('/');
+    const std::string chosenName = slash == std::string::npos ? path : path.substr(slash + 1);
+    chosenFileOffered_ = true;
+    for (const std::string& name : unfinished)
+        if (strcasecmp(name.c_str(), chosenName.c_str()) == 0)
+            chosenFileOffered_ = false;
     state_ = State::Open;
-    unfinishedNote_ = UnfinishedRunText(UnfinishedRunFiles(path));
+    unfinishedNote_ = UnfinishedRunText(unfinished);
     return true;
 }
 
