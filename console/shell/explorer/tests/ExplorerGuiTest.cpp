@@ -49,6 +49,33 @@ protected:
         return window;
     }
 
+    // The explorer in a pane as narrow as the wizards' (180 pixels), the folders given
+    // opened one after the other with the right arrow key; null when one does not open.
+    GtkWidget* ShowInNarrowPane(CExploreCtrl& explorer, std::initializer_list<std::string> folders)
+    {
+        explorer.InitCtrl();
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget* pane = explorer.GetDeviceListInterf();
+        gtk_widget_set_size_request(pane, 180, 300);
+        gtk_container_add(GTK_CONTAINER(window), pane);
+        EXPECT_TRUE(ShowAndSettle(window));
+        gui_events::Focus(window);
+        gtk_widget_grab_focus(explorer.GetTreeView());
+        for (const std::string& folder : folders) {
+            const bool selected = SelectRow(explorer, folder);
+            gui_wait::Settle();
+            if (selected)
+                gui_events::TapKey(GDK_Right);
+            if (!selected || !gui_wait::Until([&] { return IsExpanded(explorer, folder); })) {
+                ADD_FAILURE() << folder << " does not open";
+                gtk_widget_destroy(window);
+                return nullptr;
+            }
+        }
+        gui_wait::Settle(200);
+        return window;
+    }
+
     std::string P(const std::string& inside) const { return root_.Root() + inside; }
 
     EnvTestRoot root_;
@@ -267,25 +294,46 @@ TEST_F(ExplorerGuiTest, ANameDeepInTheTreeIsNotCutAtThePanesEdge)
 {
     root_.Write("/mnt/P1/sets/DAMAGED.RVD", "x");
     CExploreCtrl explorer(true);
-    explorer.InitCtrl();
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = ShowInNarrowPane(explorer, {P("/mnt/P1"), P("/mnt/P1/sets")});
+    ASSERT_TRUE(window);
     GtkWidget* pane = explorer.GetDeviceListInterf();
-    gtk_widget_set_size_request(pane, 180, 300);
-    gtk_container_add(GTK_CONTAINER(window), pane);
-    ASSERT_TRUE(ShowAndSettle(window));
-    gui_events::Focus(window);
-    gtk_widget_grab_focus(explorer.GetTreeView());
-    for (const char* folder : {"/mnt/P1", "/mnt/P1/sets"}) {
-        ASSERT_TRUE(SelectRow(explorer, P(folder)));
-        gui_wait::Settle();
-        gui_events::TapKey(GDK_Right);
-        ASSERT_TRUE(gui_wait::Until([&] { return IsExpanded(explorer, P(folder)); }));
-    }
-    gui_wait::Settle(200);
     const RowRoom room = RoomOf(explorer, P("/mnt/P1/sets/DAMAGED.RVD"));
     ASSERT_GT(room.needed, 0);
     EXPECT_LE(room.cellX + room.needed, room.columnWidth) << "the name is cut at the column's edge";
     GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(pane));
     EXPECT_GE(h->upper, room.cellX + room.needed) << "the pane cannot scroll to the name's end";
+    gtk_widget_destroy(window);
+}
+
+// A folder long enough that the pane's vertical scroll bar appears: the bar takes its
+// width from the pane, not from the names, so the longest name, scrolled to, shows
+// whole between the pane's left edge and the bar.
+TEST_F(ExplorerGuiTest, ANameStaysWholeOnceTheVerticalScrollBarAppears)
+{
+    for (int i = 0; i < 30; ++i)
+        root_.Write("/mnt/P1/sets/set" + std::to_string(i) + ".rvd", "x");
+    const std::string longest = P("/mnt/P1/sets/WEEKLY-BACKUP-OF-THE-OFFICE.RVD");
+    root_.Write("/mnt/P1/sets/WEEKLY-BACKUP-OF-THE-OFFICE.RVD", "x");
+    CExploreCtrl explorer(true);
+    GtkWidget* window = ShowInNarrowPane(explorer, {P("/mnt/P1"), P("/mnt/P1/sets")});
+    ASSERT_TRUE(window);
+    GtkWidget* pane = explorer.GetDeviceListInterf();
+    GtkWidget* bar = gtk_scrolled_window_get_vscrollbar(GTK_SCROLLED_WINDOW(pane));
+    ASSERT_TRUE(GTK_WIDGET_VISIBLE(bar)) << "the folder is long enough to scroll";
+    const RowRoom room = RoomOf(explorer, longest);
+    ASSERT_GT(room.needed, 0);
+    EXPECT_LE(room.cellX + room.needed, room.columnWidth) << "the name is cut at the column's edge";
+
+    // Scrolled as far down and right as the bars go: the name's end is on screen,
+    // left of the vertical bar.
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(pane));
+    GtkAdjustment* v = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(pane));
+    gtk_adjustment_set_value(v, v->upper - v->page_size);
+    gtk_adjustment_set_value(h, h->upper - h->page_size);
+    gui_wait::Settle(100);
+    GtkWidget* view = explorer.GetTreeView();
+    EXPECT_LE(view->allocation.x + view->allocation.width, bar->allocation.x) << "the bar lies over the view";
+    EXPECT_LE(room.cellX + room.needed - static_cast<int>(h->value), view->allocation.width)
+        << "the name's end lies beyond the pane's reach";
     gtk_widget_destroy(window);
 }
