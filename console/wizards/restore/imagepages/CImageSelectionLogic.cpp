@@ -62,7 +62,16 @@ int64_t CImageSelectionLogic::FileBytes(const std::string& path)
 
 void CImageSelectionLogic::Note(const std::string& path, unsigned long code)
 {
-    messages_.Show("Note", 3, 0, ImageFileFailureText(path, code, messageText_(code)));
+    std::string text = ImageFileFailureText(path, code, messageText_(code));
+    // A set that fails as damaged while the file chosen is whole at both ends: the
+    // damage is in the file the set ends at (a newer file finished and damaged
+    // later), which the box names rather than the whole file chosen.
+    if (KSResultKind(code) == 0x00C && ReadImageFileShape(path) == ImageFileShape::Whole) {
+        const std::string last = SetLastFile(path);
+        if (!last.empty() && last != path)
+            text = DamagedImageFileText(last, code);
+    }
+    messages_.Show("Note", 3, 0, text);
     wizard_.EnableNextBtn(0);
 }
 

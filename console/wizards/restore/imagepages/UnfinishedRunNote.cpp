@@ -18,6 +18,28 @@ std::string NameOf(const wchar_t* path)
 
 } // namespace
 
+std::string SetLastFile(const std::string& path)
+{
+    std::wstring wide(path.size() + 1, L'\0');
+    const size_t n = std::mbstowcs(&wide[0], path.c_str(), wide.size());
+    if (n == static_cast<size_t>(-1))
+        return std::string();
+    wide.resize(n);
+    void* object = nullptr;
+    if (KSCreateObjectImg(0, 1, &object) != 0 || object == nullptr)
+        return std::string();
+    IKSCofran* image = static_cast<IKSCofran*>(object);
+    wchar_t last[KS_PATH_CHARS] = {};
+    std::string out;
+    if (image->SearchLastCofran(wide.c_str(), last, KS_PATH_CHARS, 0) == 0) {
+        out.assign(std::wcslen(last) * MB_CUR_MAX + 1, '\0');
+        const size_t bytes = std::wcstombs(&out[0], last, out.size());
+        out.resize(bytes == static_cast<size_t>(-1) ? 0 : bytes);
+    }
+    image->Release();
+    return out;
+}
+
 std::vector<std::string> UnfinishedRunFiles(const std::string& path)
 {
     std::vector<std::string> names;

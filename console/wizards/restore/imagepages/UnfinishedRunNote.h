@@ -12,3 +12,6 @@
 std::vector<std::string> UnfinishedRunFiles(const std::string& path);
 // The line naming them; empty for none.
 std::string UnfinishedRunText(const std::vector<std::string>& names);
+// The path of the file the set at path ends at, as the image container finds it
+// (a damaged newest file included); empty when it cannot be found.
+std::string SetLastFile(const std::string& path);

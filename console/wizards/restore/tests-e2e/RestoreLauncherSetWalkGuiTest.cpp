@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -230,6 +232,19 @@ std::string RestoredVolumeAt(const std::string& target, uint64_t start, const st
         if (row.start <= start && start < row.start + row.size)
             return CutSectors(target, row.start, row.size, folder + "/restored.vol");
     return "";
+}
+
+// A file's bytes, whole; and bytes written as a file's whole content.
+std::vector<unsigned char> BytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
 }
 
 } // namespace
@@ -517,6 +532,99 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
     EXPECT_EQ(0, std::system(("fsck.fat -n '" + restored + "' >/dev/null 2>&1").c_str()));
     ExpectSameFatFiles(restored, older);
     EXPECT_EQ("", CommandOutput("mdir -b -i '" + restored + "' ::/NEWER.TXT 2>/dev/null")) << "the newer file is absent";
+}
+
+// A set of two versions whose newest file was finished and damaged later (a byte of
+// its tail changed; its tail's magic changed with the checksum made to add up; 64 KiB
+// taken from its middle), opened by its first file: the image page's "Note" box
+// names the damage and the damaged file, the page offers no version (the older one
+// is not passed off as the newest) and keeps Next off, and the set's files are
+// unchanged.
+TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsDamagedSaysSoAndOffersNoVersion)
+{
+    const BackupDisk& fixture = BackupDisk::Get();
+    const std::string folder = MakeWorkFolder("restore-launcher-walk-damaged");
+    const std::string source = folder + "/source.img";
+    ASSERT_EQ(0, std::system(("cp --sparse=always '" + fixture.Path() + "' '" + source + "'").c_str()));
+    BackupToolRun backup{BACKUP_TOOL_FILE, source,
+                         {"--level", "0", folder + "/damaged.rvd", "0:" + std::to_string(fixture.fat16.index)}};
+    ASSERT_EQ(0, RunBackupToolToItsEnd(backup));
+    backup.args.insert(backup.args.begin(), "--append");
+    ASSERT_EQ(0, RunBackupToolToItsEnd(backup));
+    ASSERT_EQ((std::vector<std::string>{"damaged.RVD", "damaged1.RVD", "source.img"}), FilesIn(folder));
+    NameDisks({fixture.Path()});
+
+    const std::vector<unsigned char> finished = BytesOf(folder + "/damaged1.RVD");
+    ASSERT_GT(finished.size(), 65536u + 192u);
+    const struct {
+        const char* what;
+        void (*apply)(std::vector<unsigned char>& file);
+    } cases[] = {
+        {"one byte of the tail changed", [](std::vector<unsigned char>& f) { f[f.size() - 192 + 152] ^= 0x10; }},
+        {"the tail's magic changed, its checksum made to add up",
+         [](std::vector<unsigned char>& f) {
+             f[f.size() - 1] = static_cast<unsigned char>(f[f.size() - 1] - 1); // "IMGF" -> "IMGE"
+             f[f.size() - 192 + 68] = static_cast<unsigned char>(f[f.size() - 192 + 68] - 1);
+             if (f[f.size() - 192 + 68] == 0xFF) // the low byte borrowed
+                 f[f.size() - 192 + 69] = static_cast<unsigned char>(f[f.size() - 192 + 69] - 1);
+         }},
+        {"64 KiB taken from its middle",
+         [](std::vector<unsigned char>& f) {
+             f.erase(f.begin() + static_cast<long>(f.size() / 2), f.begin() + static_cast<long>(f.size() / 2 + 65536));
+         }},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string copy = folder + "/case" + std::to_string(n++);
+        ASSERT_EQ(0, std::system(("mkdir -p '" + copy + "' && cp '" + folder + "/damaged.RVD' '" + copy + "/'").c_str()));
+        const std::string first = copy + "/damaged.RVD", newest = copy + "/damaged1.RVD";
+        std::vector<unsigned char> bytes = finished;
+        k.apply(bytes);
+        ASSERT_TRUE(WriteBytes(newest, bytes));
+        const std::string hashes = CommandOutput("cd '" + copy + "' && sha256sum damaged.RVD damaged1.RVD");
+
+        std::string note, nameShown;
+        bool nextOn = true, versionShown = true;
+        std::vector<CloneGuiStep> steps = {
+            // Chosen as a click in the browser comes: from the main loop, so that the
+            // page's modal box runs while the driver goes on ticking.
+            {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
+             [&] {
+                 g_idle_add(
+                     [](gpointer path) {
+                         gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()),
+                                            static_cast<const std::string*>(path)->c_str());
+                         return FALSE;
+                     },
+                     const_cast<std::string*>(&first));
+             }},
+            {"the note", [] { return VisibleDialog("Note") != nullptr; },
+             [&] {
+                 GtkWidget* box = VisibleDialog("Note");
+                 note = MessageText(box);
+                 ClickDialogResponse(box, DLG_RESULT_OK);
+             }},
+            {"the page after it", [] { return VisibleDialog("Note") == nullptr; },
+             [&] {
+                 gui_wait::Settle(100);
+                 nextOn = Sensitive(Next());
+                 versionShown = GTK_WIDGET_MAPPED(ImagePage()->GetDateSizeLabel()) != FALSE;
+                 gui_events::Click(W()->GetCancelButton());
+             }},
+        };
+        CLogWriter::StartCapture();
+        CloneGuiDriver driver(std::move(steps), 10000);
+        COperationLauncher::Instance().StartRestore(window);
+        ASSERT_EQ("", driver.Stuck());
+        EXPECT_EQ(nullptr, W()) << "the wizard closed";
+        EXPECT_NE(std::string::npos, note.find("damaged1.RVD")) << note;
+        EXPECT_NE(std::string::npos, note.find("damaged")) << note;
+        EXPECT_EQ(std::string::npos, note.find("cut short")) << note;
+        EXPECT_FALSE(nextOn) << "Next leads on from a set whose newest version is damaged";
+        EXPECT_FALSE(versionShown) << "a version is offered as the set's";
+        EXPECT_EQ(hashes, CommandOutput("cd '" + copy + "' && sha256sum damaged.RVD damaged1.RVD"));
+    }
 }
 
 // A volume of a logical partition onto the target's logical partition at the same
