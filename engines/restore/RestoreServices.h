@@ -11,6 +11,7 @@
 
 #include "CCallBackOperate.h"
 #include "DiskRangeHold.h"
+#include "FileDiskPlace.h"
 #include "FixupServices.h"
 #include "KSPartitionPlace.h"
 #include "KSRestoreRecords.h"
@@ -27,12 +28,7 @@ struct RestorePartition {
 };
 
 // Where a file lies: the disk of the disk map and the stretch of it holding the file.
-struct RestoreFilePlace {
-    bool onDisk = false;
-    unsigned disk = 0;
-    uint64_t start = 0;   // first sector of the partition holding the file
-    uint64_t sectors = 0; // 0: the whole disk
-};
+using RestoreFilePlace = FileDiskPlace;
 
 class IRestoreDisks {
 public:

@@ -15,11 +15,5 @@ uint64_t CDiskMapRestoreDisks::DiskSectors(unsigned disk)
 RestoreFilePlace CDiskMapRestoreDisks::PlaceOfFile(const std::wstring& path)
 {
     // Disks of the machine and disk-image files alike (FileDiskPlace.h).
-    const FileDiskPlace found = FindFileDiskPlace(path);
-    RestoreFilePlace place;
-    place.onDisk = found.onDisk;
-    place.disk = found.disk;
-    place.start = found.start;
-    place.sectors = found.sectors;
-    return place;
+    return FindFileDiskPlace(path);
 }

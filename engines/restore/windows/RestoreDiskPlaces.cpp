@@ -25,11 +25,5 @@ uint64_t CDiskMapRestoreDisks::DiskSectors(unsigned disk)
 
 RestoreFilePlace CDiskMapRestoreDisks::PlaceOfFile(const std::wstring& path)
 {
-    const FileDiskPlace found = FindFileDiskPlace(path);
-    RestoreFilePlace place;
-    place.onDisk = found.onDisk;
-    place.disk = found.disk;
-    place.start = found.start;
-    place.sectors = found.sectors;
-    return place;
+    return FindFileDiskPlace(path);
 }
