@@ -2,6 +2,7 @@
 // forgetting it, and the names of the run's next file and disc.
 #include "CofranWriter.h"
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 
@@ -17,6 +18,25 @@
 namespace {
 
 constexpr uint32_t kMaxNameProbes = 100000;
+
+// Whether the file's last bytes still carry a tail's marks (its magic, or its format
+// version and size): a file that was finished and damaged later, never one that a
+// backup was cut off in, which ends in data. Looser than the readers' tail-record rule
+// on purpose (a tail whose magic was spoilt no longer adds up to its checksum): what
+// a new set would overwrite is judged with the widest view of damage.
+bool EndCarriesTailMarks(const wchar_t* path)
+{
+    CofranFile file;
+    uint64_t size = 0;
+    unsigned char tail[KS_IMG_TAIL_SIZE];
+    uint32_t got = 0;
+    if (!file.OpenRead(path) || !file.Size(&size) || size < KS_IMG_TAIL_SIZE ||
+        !file.ReadAt(size - KS_IMG_TAIL_SIZE, tail, KS_IMG_TAIL_SIZE, &got) || got != KS_IMG_TAIL_SIZE)
+        return false;
+    return LoadLE32(tail + offsetof(_KS_IMG_TAIL, Magic)) == KS_IMG_MAGIC ||
+           (LoadLE32(tail + offsetof(_KS_IMG_TAIL, Version)) == KS_IMG_VERSION &&
+            LoadLE32(tail + offsetof(_KS_IMG_TAIL, TailSize)) == KS_IMG_TAIL_SIZE);
+}
 
 } // namespace
 
@@ -45,9 +65,8 @@ unsigned long CofranWriter::OpenSet(const wchar_t* path)
         // A file that holds a head and a tail but not valid ones is refused: taking
         // it for a new set would let BeginBackup overwrite it. One with a head and no
         // tail was left by a backup that never finished its first file: the new set
-        // replaces it, unless another backup is writing it now. A file whose end holds
-        // a tail record is damaged, not unfinished, and never replaced.
-        if (ReadImageState(path, &head, &tail) != ImageFileState::Unfinished)
+        // replaces it, unless another backup is writing it now.
+        if (ReadImageState(path, &head, &tail) != ImageFileState::Unfinished || EndCarriesTailMarks(path))
             return ends;
         if (hold_.Take(path, false) == SetFileHold::Result::kInUse)
             return COFRAN_FAIL(KS_KIND_SET_IN_USE);
