@@ -1,31 +1,14 @@
 #include "FatStagingSpace.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #ifndef _WIN32
 #include <sys/statvfs.h>
 #endif
 
-namespace {
-constexpr uint64_t kStagedSectorBytes = 512;
-constexpr uint64_t kSlackBytes = 1u << 20; // file-system overhead of the sparse files
-}
-
-uint64_t FatStagingBytes(const FatVolumeShape& volume, uint64_t partitionSectors, bool fat32Asked)
+uint64_t FatStagingBytes(const FatVolumeShape& /*volume*/, uint64_t /*partitionSectors*/, bool /*fat32Asked*/)
 {
-    const uint64_t dataSectors = volume.usedClusters * volume.clusterSectors;
-    const uint64_t staged = (volume.DataStart() + dataSectors) * kStagedSectorBytes;
-    const FatVolumeLayout layout = PlanFatVolumeLayout(volume, partitionSectors, fat32Asked);
-    if (layout.laidAnew)
-        return staged + (layout.reservedSectors + layout.rootDirSectors +
-                         uint64_t(layout.fatSectors) * std::max<uint32_t>(volume.fatCount, 1) + dataSectors) *
-                            kStagedSectorBytes +
-               kSlackBytes;
-    const uint64_t beyondEnd = partitionSectors < volume.totalSectors ? volume.totalSectors - partitionSectors : 0;
-    const uint64_t moved = std::min(dataSectors, beyondEnd) * kStagedSectorBytes;
-    const uint64_t tables = uint64_t(layout.fatSectors) * volume.fatCount * kStagedSectorBytes;
-    return staged + moved + tables + kSlackBytes;
+    return 0;
 }
 
 std::string FatStagingFolder()

@@ -1,7 +1,6 @@
-// The temporary space the FAT copier takes to lay a volume onto a partition of
-// another size: it stages the volume's used sectors in a sparse file of the temporary
-// folder and resizes that copy before the partition is written. The restore engine
-// refuses an item at queue time, and the console names the folder and the space, from
+// The temporary space the FAT copier takes to lay a volume onto a partition. The
+// restore engine asks the copier before it queues an item and refuses one whose
+// temporary folder is too small, and the console names the folder and the space, from
 // the same figures.
 #pragma once
 
@@ -11,9 +10,9 @@
 #include "FatVolumeFit.h"
 
 // Bytes the copier's temporary files take at most for the volume laid onto
-// partitionSectors: the used sectors; the clusters the resize moves (those that may
-// lie beyond a smaller volume's end) and the tables of the new size; a volume laid out
-// anew is written into a second file beside the first, holding its data again.
+// partitionSectors: none. It reads the source volume where it lies and writes the new
+// layout straight into the partition; what it holds meanwhile (the tables, one
+// directory, a megabyte of clusters) is memory that does not grow with the data.
 uint64_t FatStagingBytes(const FatVolumeShape& volume, uint64_t partitionSectors, bool fat32Asked);
 
 // The folder the copier stages in: $TMPDIR when set, else /tmp.

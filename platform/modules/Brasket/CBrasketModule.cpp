@@ -1,19 +1,18 @@
 #include "CBrasketModule.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "CFatRelayout.h"
-#include "CFatResizer.h"
 #include "CLogWriter.h"
 #include "CPartitionDevice.h"
+#include "CSourceVolumeDevice.h"
+#include "CTargetVolumeDevice.h"
 #include "FatFsInfo.h"
 #include "FatStagingSpace.h"
+#include "FatVolumeSectors.h"
 #include "KSVolume.h"
-#include "CScratchVolume.h"
-#include "ScratchProgress.h"
 #include "LittleEndian.h"
+#include "ScratchProgress.h"
 
 namespace {
 constexpr unsigned kHiddenSectorsAt = 28;
@@ -24,37 +23,55 @@ bool IsFat32Boot(const unsigned char* boot) { return LoadLE16(boot + 22) == 0 &&
 unsigned LabelOffset(const unsigned char* boot) { return IsFat32Boot(boot) ? 71 : 43; }
 
 // The volume now starts at the target partition's first sector, and keeps the label
-// its boot sector had (libparted writes "NO NAME", which the root directory's label
-// then contradicts): the boot sector and a FAT32 volume's copy of it say so.
-bool FinishBootSector(CScratchVolume& scratch, uint64_t firstSector, const unsigned char* before)
+// its boot sector had (a FAT16 volume laid out anew as FAT32 keeps it at another
+// place): the boot sector and a FAT32 volume's copy of it say so.
+bool FinishBootSector(IDevice& volume, uint64_t firstSector, const unsigned char* before)
 {
     unsigned char boot[512];
-    if (!scratch.Read(boot, 0, 1))
+    if (!ReadVolumeSectors(volume, boot, 0, 1))
         return false;
     StoreLE32(boot + kHiddenSectorsAt, static_cast<uint32_t>(firstSector));
     std::memcpy(boot + LabelOffset(boot), before + LabelOffset(before), 11);
-    if (!scratch.Write(boot, 0, 1))
+    if (!WriteVolumeSectors(volume, boot, 0, 1))
         return false;
     const uint16_t backup = LoadLE16(boot + kBackupBootAt);
     const bool fat32 = IsFat32Boot(boot);
     if (!fat32 || backup == 0 || backup == 0xFFFF || backup >= LoadLE16(boot + 14))
         return true;
-    return scratch.Write(boot, backup, 1);
+    return WriteVolumeSectors(volume, boot, backup, 1);
 }
 
 // A FAT32 volume's information sectors count the free clusters of the volume as it now
-// is, whichever road (libparted, a relayout, a rebuild, or none) laid it out.
-bool FinishFsInfo(CScratchVolume& scratch)
+// is, whichever road (a copy as it stands, a relayout, a rebuild) laid it out.
+bool FinishFsInfo(IDevice& volume)
 {
     unsigned char boot[512];
-    if (!scratch.Read(boot, 0, 1))
+    if (!ReadVolumeSectors(volume, boot, 0, 1))
         return false;
     return RewriteFat32FsInfo(
                boot,
-               [&scratch](unsigned char* buffer, uint64_t first, uint32_t count) { return scratch.Read(buffer, first, count); },
-               [&scratch](const unsigned char* data, uint64_t first, uint32_t count) {
-                   return scratch.Write(data, first, count);
+               [&volume](unsigned char* buffer, uint64_t first, uint32_t count) {
+                   return ReadVolumeSectors(volume, buffer, first, count);
+               },
+               [&volume](const unsigned char* data, uint64_t first, uint32_t count) {
+                   return WriteVolumeSectors(volume, data, first, count);
                }) != FsInfoRewrite::kFailed;
+}
+
+unsigned long LayoutResult(CFatRelayout::Outcome outcome, const CSourceVolumeDevice& source)
+{
+    switch (outcome) {
+    case CFatRelayout::kResized:
+        return 0;
+    case CFatRelayout::kRefused:
+        return BRASKET_SIZE_REFUSED;
+    case CFatRelayout::kNotFat:
+        return BRASKET_NOT_FAT;
+    case CFatRelayout::kCancelled:
+        return BRASKET_CANCELLED;
+    default:
+        return source.ReadFailed() ? BRASKET_READ_FAILED : BRASKET_WRITE_FAILED;
+    }
 }
 }
 
@@ -70,6 +87,8 @@ unsigned long CBrasketModule::CanCopyFatVolume(const _KS_VOLUME* volume, uint64_
         return BRASKET_BAD_ARGUMENT;
     const uint64_t needed =
         FatStagingBytes(FatVolumeShapeOf(*volume), targetSectors, wantedFileSystem == KS_FS_FAT32);
+    if (needed == 0)
+        return 0;
     const std::string folder = FatStagingFolder();
     const uint64_t available = FreeBytesOfFolder(folder);
     if (available >= needed)
@@ -93,48 +112,32 @@ unsigned long CBrasketModule::CopyFatVolume(const KSFatCopyBlock* block, const K
     if (partition.Open() == 0)
         return BRASKET_WRITE_FAILED;
     const uint64_t wanted = block->target.sectorCount;
-    CScratchVolume scratch;
-    if (!scratch.Create(nullptr, std::max(wanted, source->volumeSectors)))
+    CSourceVolumeDevice from(*source);
+    unsigned char before[512];
+    if (!ReadVolumeSectors(from, before, 0, 1))
+        return BRASKET_READ_FAILED;
+    // The new volume goes straight into the partition, its boot sector last: the
+    // operation's percent follows the clusters in use as they are copied.
+    CTargetVolumeDevice to(partition);
+    if (!to.Begin())
         return BRASKET_WRITE_FAILED;
-    // The steps of the operation's percent: the copy onto the scratch volume, the
-    // resize, the write into the partition.
     CScratchStepWatch watch(progress);
-    progress.SetRange(0, 20);
-    unsigned long result = ScratchOutcomeResult(scratch.CopyUsedFrom(*source, &watch));
+    progress.SetRange(0, 100);
+    const CFatRelayout::Outcome outcome =
+        CFatRelayout::Lay(from, to, wanted, block->wantedFileSystem == KS_FS_FAT32, &watch);
+    if (outcome == CFatRelayout::kRefused || outcome == CFatRelayout::kNotFat)
+        CLogWriter::Log("The FAT copier does not lay the volume of %llu sectors onto %llu.",
+                        static_cast<unsigned long long>(source->volumeSectors),
+                        static_cast<unsigned long long>(wanted));
+    const unsigned long result = LayoutResult(outcome, from);
     if (result != 0)
         return result;
-    unsigned char before[512];
-    if (!scratch.Read(before, 0, 1))
-        return BRASKET_READ_FAILED;
-    progress.SetRange(20, 90);
-    if (wanted != source->volumeSectors) {
-        // A volume the plan lays out anew (another type, larger clusters) never goes
-        // to libparted, which would keep its type or stop at its cluster limit.
-        const bool fat32Asked = block->wantedFileSystem == KS_FS_FAT32;
-        FatVolumeLayout plan;
-        const bool anew = CFatRelayout::PlanFor(scratch, wanted, fat32Asked, plan) && plan.fits && plan.laidAnew;
-        CFatResizer resizer;
-        CFatResizer::Outcome outcome =
-            anew ? CFatResizer::kRefused : resizer.Resize(scratch.Path(), source->volumeSectors, wanted, progress);
-        // libparted keeps to cluster sizes of its own choosing; the volume's own
-        // cluster size on the new length serves where it refuses.
-        if (outcome == CFatResizer::kRefused &&
-            CFatRelayout::Resize(scratch, wanted, fat32Asked) == CFatRelayout::kResized)
-            outcome = CFatResizer::kResized;
-        if (outcome != CFatResizer::kResized) {
-            CLogWriter::Log("libparted does not resize the FAT volume from %llu to %llu sectors: %s",
-                            static_cast<unsigned long long>(source->volumeSectors),
-                            static_cast<unsigned long long>(wanted), resizer.Message().c_str());
-            return outcome == CFatResizer::kNotFat ? BRASKET_NOT_FAT : BRASKET_SIZE_REFUSED;
-        }
-    }
-    if (!FinishBootSector(scratch, block->targetFirstSector, before) || !FinishFsInfo(scratch))
+    if (!FinishBootSector(to, block->targetFirstSector, before) || !FinishFsInfo(to))
         return BRASKET_WRITE_FAILED;
     if (progress.Cancelled())
         return BRASKET_CANCELLED;
-    progress.SetRange(90, 100);
-    result = ScratchOutcomeResult(scratch.WriteInto(partition, wanted, false, &watch));
-    if (result == 0)
-        progress.EndOperation();
-    return result;
+    if (!to.Finish())
+        return BRASKET_WRITE_FAILED;
+    progress.EndOperation();
+    return 0;
 }

@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "CScratchVolume.h"
 #include "FatFsInfo.h"
-#include "FatScratchVolume.h"
+#include "FatSourceVolume.h"
+#include "FatVolumeSectors.h"
 #include "LittleEndian.h"
 
 namespace {
@@ -21,6 +21,8 @@ constexpr unsigned char kRebuildDirectory = 0x10;
 // volume's loop, and so is a tree deeper than any path a volume can name.
 constexpr uint64_t kMostDirectoryBytes = 65536 * kRebuildEntry;
 constexpr int kDeepestTree = 130;
+// Clusters in a row are copied a megabyte at most at a time, and the percent moves on between.
+constexpr uint64_t kRunSectors = 2048;
 // Where a FAT32 volume laid out anew keeps its information sector and boot sector copy.
 constexpr uint16_t kFsInfoSector = 1;
 constexpr uint16_t kBackupBootSector = 6;
@@ -44,8 +46,9 @@ struct ClusterArea {
 // Copies the old volume's tree into new clusters handed out in order from the first.
 class TreeCopy {
 public:
-    TreeCopy(CScratchVolume& from, const FatScratchVolume& volume, CScratchVolume& to, const FatVolumeLayout& layout)
-        : from_(from), volume_(volume), to_(to)
+    TreeCopy(IDevice& from, const FatSourceVolume& volume, IDevice& to, const FatVolumeLayout& layout,
+             CClusterCopyCount& count)
+        : from_(from), volume_(volume), to_(to), count_(count)
     {
         const FatVolumeShape& v = volume.shape;
         old_ = {v.fat32, v.DataStart(), v.clusterSectors, v.Clusters()};
@@ -72,6 +75,8 @@ public:
         }
         if (done)
             return CFatRebuild::kBuilt;
+        if (count_.Stopped())
+            return CFatRebuild::kCancelled;
         return refused_ ? CFatRebuild::kRefused : CFatRebuild::kFailed;
     }
 
@@ -120,17 +125,21 @@ private:
         return static_cast<uint32_t>(first);
     }
 
-    // The old clusters' bytes, in order, into count new clusters from first.
+    // The old clusters' bytes, in order, into count new clusters from first, read
+    // straight from the source volume: clusters in a row are copied together.
     bool CopyClusters(const std::vector<uint32_t>& chain, uint32_t first, uint64_t count)
     {
         const uint64_t room = count * new_.clusterSectors;
-        std::vector<unsigned char> buffer(old_.Bytes());
         uint64_t done = 0;
-        for (size_t i = 0; i < chain.size() && done < room; ++i) {
-            const uint64_t n = std::min<uint64_t>(old_.clusterSectors, room - done);
-            if (!from_.Read(buffer.data(), old_.Sector(chain[i]), n) || !to_.Write(buffer.data(), new_.Sector(first) + done, n))
+        for (size_t i = 0; i < chain.size() && done < room;) {
+            size_t run = 1;
+            while (i + run < chain.size() && chain[i + run] == chain[i] + run && run * old_.clusterSectors < kRunSectors)
+                ++run;
+            const uint64_t n = std::min<uint64_t>(run * old_.clusterSectors, room - done);
+            if (!CopyVolumeSectors(from_, old_.Sector(chain[i]), to_, new_.Sector(first) + done, n) || !count_.Add(run))
                 return false;
             done += n;
+            i += run;
         }
         return true;
     }
@@ -163,8 +172,10 @@ private:
         const std::vector<uint32_t> chain = OldChain(oldFirst, kMostDirectoryBytes / old_.Bytes() + 1);
         std::vector<unsigned char> bytes(chain.size() * old_.Bytes());
         for (size_t i = 0; i < chain.size(); ++i)
-            if (!from_.Read(&bytes[i * old_.Bytes()], old_.Sector(chain[i]), old_.clusterSectors))
+            if (!ReadVolumeSectors(from_, &bytes[i * old_.Bytes()], old_.Sector(chain[i]), old_.clusterSectors))
                 return false;
+        if (!count_.Add(chain.size()))
+            return false;
         return WriteDirectory(bytes, parent, depth, root, newFirst, oldFirst);
     }
 
@@ -182,7 +193,7 @@ private:
         // Below the root, ".." names the root as cluster 0.
         if (!CopyEntries(bytes, newFirst, parent, root ? 0 : newFirst, depth))
             return false;
-        return to_.Write(bytes.data(), new_.Sector(newFirst), count * new_.clusterSectors);
+        return WriteVolumeSectors(to_, bytes.data(), new_.Sector(newFirst), count * new_.clusterSectors);
     }
 
     bool CopyEntries(std::vector<unsigned char>& bytes, uint32_t self, uint32_t parent, uint32_t childrenParent,
@@ -217,9 +228,10 @@ private:
         return true;
     }
 
-    CScratchVolume& from_;
-    const FatScratchVolume& volume_;
-    CScratchVolume& to_;
+    IDevice& from_;
+    const FatSourceVolume& volume_;
+    IDevice& to_;
+    CClusterCopyCount& count_;
     ClusterArea old_, new_;
     std::vector<unsigned char> fat_;
     uint64_t next_ = 2;
@@ -268,7 +280,7 @@ void FillFsInfo(unsigned char* info, uint32_t free, uint32_t nextFree)
 }
 
 // The new volume's system area: reserved sectors, tables, fixed root directory.
-bool WriteSystemArea(CScratchVolume& from, const FatScratchVolume& volume, CScratchVolume& to,
+bool WriteSystemArea(IDevice& from, const FatSourceVolume& volume, IDevice& to,
                      const FatVolumeLayout& layout, TreeCopy& copy, const std::vector<unsigned char>& root,
                      uint32_t rootCluster)
 {
@@ -276,11 +288,14 @@ bool WriteSystemArea(CScratchVolume& from, const FatScratchVolume& volume, CScra
     const bool converted = layout.fat32 != old.fat32;
     unsigned char boot[kRebuildSector];
     if (converted) {
+        // The partition's old bytes in the new reserved sectors are no part of the volume.
+        const std::vector<unsigned char> zeros(size_t(layout.reservedSectors) * kRebuildSector, 0);
+        if (!WriteVolumeSectors(to, zeros.data(), 0, layout.reservedSectors))
+            return false;
         Fat32BootFrom(volume.boot, boot);
     } else {
         // The same type keeps its reserved area (boot code, information sector, copies).
-        std::vector<unsigned char> reserved(size_t(old.reservedSectors) * kRebuildSector);
-        if (!from.Read(reserved.data(), 0, old.reservedSectors) || !to.Write(reserved.data(), 0, old.reservedSectors))
+        if (!CopyVolumeSectors(from, 0, to, 0, old.reservedSectors))
             return false;
         std::memcpy(boot, volume.boot, kRebuildSector);
     }
@@ -304,14 +319,15 @@ bool WriteSystemArea(CScratchVolume& from, const FatScratchVolume& volume, CScra
         std::copy(volume.fat.begin(), volume.fat.begin() + (old.fat32 ? 8 : 4), fat.begin());
     }
     for (uint32_t i = 0; i < old.fatCount; ++i)
-        if (!to.Write(fat.data(), uint64_t(layout.reservedSectors) + uint64_t(i) * layout.fatSectors, layout.fatSectors))
+        if (!WriteVolumeSectors(to, fat.data(), uint64_t(layout.reservedSectors) + uint64_t(i) * layout.fatSectors,
+                                layout.fatSectors))
             return false;
     if (!layout.fat32 && !root.empty() &&
-        !to.Write(root.data(), uint64_t(layout.reservedSectors) + uint64_t(old.fatCount) * layout.fatSectors,
-                  layout.rootDirSectors))
+        !WriteVolumeSectors(to, root.data(), uint64_t(layout.reservedSectors) + uint64_t(old.fatCount) * layout.fatSectors,
+                            layout.rootDirSectors))
         return false;
 
-    if (!to.Write(boot, 0, 1))
+    if (!WriteVolumeSectors(to, boot, 0, 1))
         return false;
     if (!layout.fat32)
         return true;
@@ -320,21 +336,22 @@ bool WriteSystemArea(CScratchVolume& from, const FatScratchVolume& volume, CScra
     unsigned char info[kRebuildSector];
     const uint64_t free = copy.New().clusters - copy.Taken();
     FillFsInfo(info, static_cast<uint32_t>(free), static_cast<uint32_t>(copy.Taken() + 2));
-    if (infoAt != 0 && infoAt < layout.reservedSectors && !to.Write(info, infoAt, 1))
+    if (infoAt != 0 && infoAt < layout.reservedSectors && !WriteVolumeSectors(to, info, infoAt, 1))
         return false;
     if (backup != 0 && backup != 0xFFFF && backup + 1u < layout.reservedSectors &&
-        (!to.Write(boot, backup, 1) || (infoAt != 0 && !to.Write(info, backup + 1u, 1))))
+        (!WriteVolumeSectors(to, boot, backup, 1) || (infoAt != 0 && !WriteVolumeSectors(to, info, backup + 1u, 1))))
         return false;
     return true;
 }
 }
 
-CFatRebuild::Outcome CFatRebuild::Build(CScratchVolume& from, const FatScratchVolume& volume, CScratchVolume& to,
-                                        const FatVolumeLayout& layout)
+CFatRebuild::Outcome CFatRebuild::Build(IDevice& from, const FatSourceVolume& volume, IDevice& to,
+                                        const FatVolumeLayout& layout, IScratchWatch* watch)
 {
     if (!layout.fits || layout.clusterSectors == 0 || (volume.shape.fat32 && !layout.fat32))
         return kRefused;
-    TreeCopy copy(from, volume, to, layout);
+    CClusterCopyCount count(watch, volume.shape.usedClusters);
+    TreeCopy copy(from, volume, to, layout, count);
     std::vector<unsigned char> root;
     uint32_t rootCluster = 0;
     const Outcome copied = copy.Copy(root, rootCluster);

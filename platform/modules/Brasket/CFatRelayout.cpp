@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "CScratchVolume.h"
 #include "CFatRebuild.h"
 #include "FatDirectoryClusters.h"
-#include "FatScratchVolume.h"
+#include "FatSourceVolume.h"
 #include "FatVolumeFit.h"
+#include "FatVolumeSectors.h"
 #include "LittleEndian.h"
 
 namespace {
 constexpr unsigned kSector = 512;
 constexpr uint32_t kFreeUnknown = 0xFFFFFFFF;
+constexpr uint64_t kRelayoutRunSectors = 2048; // 1 MiB
 
 // The volume's figures as the copier's plan takes them.
 using FatShape = FatVolumeShape;
@@ -117,60 +118,34 @@ bool PlanPacking(const std::vector<unsigned char>& fat, const FatShape& old, con
     return next * slots.pieces <= shape.Clusters();
 }
 
-// Packed clusters keep their order, so each moves by no more than the one before it:
-// the first ones may move up (where larger tables start the data area later), the
-// rest down. Those moving down go first, in order, then those moving up, last first:
-// no move overwrites a cluster that has not moved yet.
-bool PackClusters(CScratchVolume& scratch, const FatShape& old, const FatShape& shape,
-                  const std::vector<unsigned char>& fat, const ClusterSlots& slots)
+// Every cluster in use goes from its place on the source volume to its slot in the
+// new data area on the target: clusters in a row whose slots are in a row as well are
+// copied together, a megabyte at most, and counted as they go.
+bool CopyClusters(IDevice& from, IDevice& to, const FatShape& old, const FatShape& shape,
+                  const std::vector<unsigned char>& fat, const ClusterSlots& slots, CClusterCopyCount& count)
 {
-    std::vector<uint64_t> used;
-    for (uint64_t n = 2; n < old.Clusters() + 2; ++n)
-        if (FatEntry(fat, n, old.fat32) != 0)
-            used.push_back(n);
-    const auto from = [&old](uint64_t n) { return old.DataStart() + (n - 2) * old.clusterSectors; };
-    const auto to = [&](uint64_t n) { return shape.DataStart() + slots.Slot(n) * old.clusterSectors; };
-    std::vector<unsigned char> cluster(size_t(old.clusterSectors) * kSector);
-    const auto move = [&](uint64_t n) {
-        return from(n) == to(n) || (scratch.Read(cluster.data(), from(n), old.clusterSectors) &&
-                                    scratch.Write(cluster.data(), to(n), old.clusterSectors));
-    };
-    size_t up = 0;
-    while (up < used.size() && to(used[up]) > from(used[up]))
-        ++up;
-    for (size_t i = up; i < used.size(); ++i)
-        if (!move(used[i]))
-            return false;
-    for (size_t i = up; i > 0; --i)
-        if (!move(used[i - 1]))
-            return false;
-    return true;
-}
-
-// Clusters in use move from the old data area to the new one; the order keeps a move
-// from overwriting a cluster that has not moved yet.
-bool MoveClusters(CScratchVolume& scratch, const FatShape& old, const FatShape& shape,
-                  const std::vector<unsigned char>& fat, uint64_t kept)
-{
-    const uint64_t from = old.DataStart();
-    const uint64_t to = shape.DataStart();
-    if (from == to)
-        return true;
-    std::vector<unsigned char> cluster(size_t(old.clusterSectors) * kSector);
-    for (uint64_t n = 0; n < kept; ++n) {
-        const uint64_t index = to > from ? kept - 1 - n : n;
-        if (FatEntry(fat, index + 2, old.fat32) == 0)
+    const uint64_t last = old.Clusters() + 2;
+    const auto used = [&](uint64_t n) { return FatEntry(fat, n, old.fat32) != 0; };
+    for (uint64_t n = 2; n < last;) {
+        if (!used(n)) {
+            ++n;
             continue;
-        const uint64_t offset = index * old.clusterSectors;
-        if (!scratch.Read(cluster.data(), from + offset, old.clusterSectors) ||
-            !scratch.Write(cluster.data(), to + offset, old.clusterSectors))
+        }
+        uint64_t run = 1;
+        while (n + run < last && run * old.clusterSectors < kRelayoutRunSectors && used(n + run) &&
+               slots.Slot(n + run) == slots.Slot(n) + run)
+            ++run;
+        if (!CopyVolumeSectors(from, old.DataStart() + (n - 2) * old.clusterSectors, to,
+                               shape.DataStart() + slots.Slot(n) * old.clusterSectors, run * old.clusterSectors) ||
+            !count.Add(run))
             return false;
+        n += run;
     }
     return true;
 }
 
 // The FAT32 information sector's free count and next-free hint as the new table has them.
-bool UpdateInfoSector(CScratchVolume& scratch, const unsigned char* boot, const std::vector<unsigned char>& fat,
+bool UpdateInfoSector(IDevice& volume, const unsigned char* boot, const std::vector<unsigned char>& fat,
                       uint64_t clusters)
 {
     uint32_t free = 0;
@@ -181,47 +156,36 @@ bool UpdateInfoSector(CScratchVolume& scratch, const unsigned char* boot, const 
         unsigned char info[kSector];
         if (at == 0 || at >= LoadLE16(boot + 14) || (at != LoadLE16(boot + 48) && (backup == 0 || backup == 0xFFFF)))
             continue;
-        if (!scratch.Read(info, at, 1))
+        if (!ReadVolumeSectors(volume, info, at, 1))
             return false;
         if (LoadLE32(info) != 0x41615252)
             continue;
         StoreLE32(info + 488, free);
         StoreLE32(info + 492, kFreeUnknown);
-        if (!scratch.Write(info, at, 1))
+        if (!WriteVolumeSectors(volume, info, at, 1))
             return false;
     }
     return true;
 }
 }
 
-bool CFatRelayout::PlanFor(CScratchVolume& scratch, uint64_t newSectors, bool fat32Asked, FatVolumeLayout& layout)
+CFatRelayout::Outcome CFatRelayout::Lay(IDevice& from, IDevice& to, uint64_t newSectors, bool fat32Asked,
+                                        IScratchWatch* watch)
 {
-    FatScratchVolume volume;
-    if (LoadFatScratchVolume(scratch, volume) != FatScratchLoad::kLoaded)
-        return false;
-    layout = PlanFatVolumeLayout(volume.shape, newSectors, fat32Asked);
-    return true;
-}
-
-CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t newSectors, bool fat32Asked)
-{
-    FatScratchVolume volume;
-    const FatScratchLoad load = LoadFatScratchVolume(scratch, volume);
-    if (load != FatScratchLoad::kLoaded)
-        return load == FatScratchLoad::kNotFat ? kNotFat : kFailed;
+    FatSourceVolume volume;
+    const FatSourceLoad load = LoadFatSourceVolume(from, volume);
+    if (load != FatSourceLoad::kLoaded)
+        return load == FatSourceLoad::kNotFat ? kNotFat : kFailed;
     const FatVolumeLayout plan = PlanFatVolumeLayout(volume.shape, newSectors, fat32Asked);
     if (plan.fits && plan.laidAnew) {
-        // Another type or larger clusters: the files go one by one into a new volume
-        // on a second copy, which then takes the first one's place.
-        CScratchVolume fresh;
-        if (!fresh.Create(nullptr, std::max(newSectors, scratch.Sectors())))
-            return kFailed;
-        switch (CFatRebuild::Build(scratch, volume, fresh, plan)) {
+        // Another type or larger clusters: the files go one by one into the new volume.
+        switch (CFatRebuild::Build(from, volume, to, plan, watch)) {
         case CFatRebuild::kBuilt:
-            scratch.Swap(fresh);
             return kResized;
         case CFatRebuild::kRefused:
             return kRefused;
+        case CFatRebuild::kCancelled:
+            return kCancelled;
         default:
             return kFailed;
         }
@@ -245,11 +209,12 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
         if (!PlanPacking(fat, old, shape, slots))
             return kRefused;
         kept = old.Clusters();
-        if (!PackClusters(scratch, old, shape, fat, slots))
-            return kFailed;
-    } else if (!MoveClusters(scratch, old, shape, fat, kept)) {
-        return kFailed;
     }
+    // The reserved sectors (boot sector, information sector, copies) as they are, then
+    // the clusters in use at their new places.
+    CClusterCopyCount count(watch, old.usedClusters);
+    if (!CopyVolumeSectors(from, 0, to, 0, old.reservedSectors) || !CopyClusters(from, to, old, shape, fat, slots, count))
+        return count.Stopped() ? kCancelled : kFailed;
     const bool renumbered = pieces > 1 || packed;
 
     // The new table: the entries of the clusters kept, the rest free.
@@ -268,7 +233,7 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
         };
         const uint32_t rootCluster = shape.fat32 ? renumber(LoadLE32(boot + 44)) : 0;
         std::vector<FatFileChain> files;
-        if (!RenumberDirectoryClusters(scratch, place, fat, root, rootCluster, renumber, files))
+        if (!RenumberDirectoryClusters(to, place, fat, root, rootCluster, renumber, files))
             return kFailed;
         if (pieces > 1)
             EndChainsAtFileLengths(fat, shape, pieces, files);
@@ -277,10 +242,12 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
         boot[13] = static_cast<unsigned char>(shape.clusterSectors);
     }
     for (uint32_t i = 0; i < shape.fatCount; ++i)
-        if (!scratch.Write(fat.data(), uint64_t(shape.reservedSectors) + uint64_t(i) * shape.fatSectors, shape.fatSectors))
+        if (!WriteVolumeSectors(to, fat.data(), uint64_t(shape.reservedSectors) + uint64_t(i) * shape.fatSectors,
+                                shape.fatSectors))
             return kFailed;
     if (!root.empty() &&
-        !scratch.Write(root.data(), uint64_t(shape.reservedSectors) + uint64_t(shape.fatCount) * shape.fatSectors, shape.rootDirSectors))
+        !WriteVolumeSectors(to, root.data(), uint64_t(shape.reservedSectors) + uint64_t(shape.fatCount) * shape.fatSectors,
+                            shape.rootDirSectors))
         return kFailed;
 
     if (shape.fat32) {
@@ -292,9 +259,9 @@ CFatRelayout::Outcome CFatRelayout::Resize(CScratchVolume& scratch, uint64_t new
     const bool small = !shape.fat32 && length < 0x10000;
     StoreLE16(boot + 19, small ? static_cast<uint16_t>(length) : 0);
     StoreLE32(boot + 32, small ? 0 : static_cast<uint32_t>(length));
-    if (!scratch.Write(boot, 0, 1))
+    if (!WriteVolumeSectors(to, boot, 0, 1))
         return kFailed;
-    if (shape.fat32 && !UpdateInfoSector(scratch, boot, fat, shape.Clusters()))
+    if (shape.fat32 && !UpdateInfoSector(to, boot, fat, shape.Clusters()))
         return kFailed;
     return kResized;
 }

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "CScratchVolume.h"
+#include "FatVolumeSectors.h"
 #include "LittleEndian.h"
 
 namespace {
@@ -50,7 +50,7 @@ bool RenumberEntries(std::vector<unsigned char>& bytes, bool fat32, const std::f
 }
 }
 
-bool RenumberDirectoryClusters(CScratchVolume& scratch, const FatDirectoryPlace& place,
+bool RenumberDirectoryClusters(IDevice& volume, const FatDirectoryPlace& place,
                                const std::vector<unsigned char>& fat, std::vector<unsigned char>& fixedRoot,
                                uint32_t rootCluster, const std::function<uint32_t(uint32_t)>& renumber,
                                std::vector<FatFileChain>& files)
@@ -73,10 +73,10 @@ bool RenumberDirectoryClusters(CScratchVolume& scratch, const FatDirectoryPlace&
         // the volume; the count bounds a chain that loops.
         for (uint64_t step = 0; at >= 2 && at <= last && step < place.clusters; ++step) {
             const uint64_t sector = place.dataStart + uint64_t(at - 2) * place.clusterSectors;
-            if (!scratch.Read(cluster.data(), sector, place.clusterSectors))
+            if (!ReadVolumeSectors(volume, cluster.data(), sector, place.clusterSectors))
                 return false;
             const bool more = RenumberEntries(cluster, place.fat32, renumber, pending, files);
-            if (!scratch.Write(cluster.data(), sector, place.clusterSectors))
+            if (!WriteVolumeSectors(volume, cluster.data(), sector, place.clusterSectors))
                 return false;
             if (!more)
                 break;

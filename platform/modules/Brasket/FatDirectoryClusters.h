@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-class CScratchVolume;
+class IDevice;
 
 struct FatDirectoryPlace {
     bool fat32 = false;
@@ -22,12 +22,13 @@ struct FatFileChain {
     uint32_t bytes;
 };
 
-// renumber maps an old cluster number to its new one; it answers 0 for a number that
-// names no cluster of the old volume, which is then left as it stands. fixedRoot holds
+// volume holds the clusters at their new places. renumber maps an old cluster number to
+// its new one; it answers 0 for a number that names no cluster of the old volume, which
+// is then left as it stands. fixedRoot holds
 // a FAT16 volume's root directory (empty on FAT32, whose root starts at rootCluster, a
 // new number). fat is the new table. files receives every file (not directory) that
 // has a cluster. False when a directory cannot be read or written.
-bool RenumberDirectoryClusters(CScratchVolume& scratch, const FatDirectoryPlace& place,
+bool RenumberDirectoryClusters(IDevice& volume, const FatDirectoryPlace& place,
                                const std::vector<unsigned char>& fat, std::vector<unsigned char>& fixedRoot,
                                uint32_t rootCluster, const std::function<uint32_t(uint32_t)>& renumber,
                                std::vector<FatFileChain>& files);

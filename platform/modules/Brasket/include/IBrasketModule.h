@@ -1,6 +1,6 @@
-// "Brasket": copies a FAT16 or FAT32 volume onto a partition of another size,
-// resizing it on a sparse temporary copy with libparted's file-system resize before
-// the partition is written. Loaded by name as Brasket.mo; its root object answers
+// "Brasket": copies a FAT16 or FAT32 volume onto a partition of its own or another
+// size, reading the source volume where it lies and writing the new layout straight
+// into the partition. Loaded by name as Brasket.mo; its root object answers
 // "IBrasketModule".
 #pragma once
 
@@ -28,8 +28,8 @@ enum : unsigned long {
     BRASKET_BAD_ARGUMENT = 1,
     BRASKET_READ_FAILED = 2,
     BRASKET_WRITE_FAILED = 3,
-    BRASKET_SIZE_REFUSED = 4,    // libparted cannot resize the volume to that size
-    BRASKET_NOT_FAT = 5,         // libparted finds no FAT volume in the copy
+    BRASKET_SIZE_REFUSED = 4,    // the volume cannot be laid onto that size
+    BRASKET_NOT_FAT = 5,         // the source holds no FAT16/FAT32 volume whose figures add up
     BRASKET_TEMP_SPACE = 6,      // the temporary folder has too little free space for the copy
     BRASKET_CANCELLED = KS_OPERATE_CANCELLED,
 };

@@ -1,17 +1,18 @@
-// FAT volumes given a new length on the sparse copy the FAT copier works on, with their
-// own cluster size, split ones, or laid out anew (larger clusters, or FAT32 onto a FAT32
-// partition): the volume made by mkfs.fat and filled by mtools passes fsck.fat with
-// its new length and the same files, or a length its FAT type cannot hold (or that
-// cuts off a cluster in use) is refused with the copy untouched.
+// FAT volumes laid from one disk-image file straight onto another of a new length,
+// with their own cluster size, split ones, or laid out anew (larger clusters, or FAT32
+// onto a FAT32 partition): the volume made by mkfs.fat and filled by mtools passes
+// fsck.fat with its new length and the same files, or a length its FAT type cannot
+// hold (or that cuts off a cluster in use) is refused with the target untouched. The
+// target's system area holds other bytes before (as a used partition does): the new
+// volume owes nothing to them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "CFatRelayout.h"
-#include "CScratchVolume.h"
+#include "CPartitionDevice.h"
 #include "CommandOutput.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string Hashes(const std::string& image)
     return all;
 }
 
-// A FAT volume of sectors sectors at the start of the scratch file, holding three
+// A FAT volume of sectors sectors at the start of the file, holding three
 // files of patterned bytes (the last of them big bytes long). A filler file of that
 // many bytes written first and deleted last leaves the three files far into the volume.
 bool MakeVolume(const std::string& path, int bits, int clusterSectors, uint64_t sectors, uint64_t big,
@@ -47,14 +48,21 @@ bool MakeVolume(const std::string& path, int bits, int clusterSectors, uint64_t 
     return std::system(("bash -c " + Quote(run)).c_str()) == 0;
 }
 
-// The first sectors sectors of path as a file of its own, as the partition would hold them.
-std::string CutVolume(const std::string& path, uint64_t sectors)
+// A fresh disk-image file of sectors sectors whose first 4 MiB hold other bytes.
+bool MakeUsedTarget(const std::string& path, uint64_t sectors)
 {
-    const std::string out = path + ".cut";
-    std::system(("cp --sparse=always " + Quote(path) + " " + Quote(out) + " && truncate -s " +
-                 std::to_string(sectors * 512) + " " + Quote(out))
-                    .c_str());
-    return out;
+    const std::string at = Quote(path);
+    return std::system(("rm -f " + at + " && truncate -s " + std::to_string(sectors * 512) + " " + at +
+                        " && yes 'old bytes' | head -c " + std::to_string(std::min<uint64_t>(sectors * 512, 4u << 20)) +
+                        " | dd of=" + at + " conv=notrunc status=none")
+                           .c_str()) == 0;
+}
+
+std::string RelayoutFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fat-relayout-XXXXXX";
+    return mkdtemp(&name[0]) != nullptr ? name : "";
 }
 
 struct RelayoutCase {
@@ -115,52 +123,67 @@ const RelayoutCase kCases[] = {
 
 TEST(FatRelayout, VolumesKeepTheirClustersOnANewLength)
 {
+    const std::string folder = RelayoutFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string source = folder + "/source.img", target = folder + "/target.img";
+    setenv("RVD_DISK_IMAGES", (source + ":" + target).c_str(), 1);
     for (const RelayoutCase& c : kCases) {
         SCOPED_TRACE(c.what);
-        CScratchVolume scratch;
-        ASSERT_TRUE(scratch.Create(nullptr, std::max(c.sectors, c.wanted)));
-        ASSERT_TRUE(MakeVolume(scratch.Path(), c.bits, c.clusterSectors, c.sectors, c.big, c.filler));
-        const std::string before = CommandOutput("sha256sum < " + Quote(scratch.Path()));
-        const std::string original = CutVolume(scratch.Path(), c.sectors);
-        const std::string files = Hashes(original);
+        ASSERT_EQ(0, std::system(("rm -f " + Quote(source) + " && truncate -s " + std::to_string(c.sectors * 512) +
+                                  " " + Quote(source)).c_str()));
+        ASSERT_TRUE(MakeVolume(source, c.bits, c.clusterSectors, c.sectors, c.big, c.filler));
+        ASSERT_TRUE(MakeUsedTarget(target, c.wanted));
+        const std::string before = CommandOutput("sha256sum < " + Quote(target));
+        const std::string files = Hashes(source);
         ASSERT_EQ(files.find("e3b0c442"), std::string::npos) << "a file of the fixture is empty";
 
-        const CFatRelayout::Outcome outcome = CFatRelayout::Resize(scratch, c.wanted, c.fat32Asked);
+        CPartitionDevice from({0, 0, c.sectors}), to({1, 0, c.wanted});
+        ASSERT_NE(from.Open(), 0);
+        ASSERT_NE(to.Open(), 0);
+        const CFatRelayout::Outcome outcome = CFatRelayout::Lay(from, to, c.wanted, c.fat32Asked);
+        to.Close();
         EXPECT_EQ(outcome, c.outcome);
-        if (outcome != c.outcome) {
-            std::remove(original.c_str());
+        if (outcome != c.outcome)
+            continue;
+        if (c.outcome != CFatRelayout::kResized) {
+            EXPECT_EQ(CommandOutput("sha256sum < " + Quote(target)), before);
             continue;
         }
-        if (c.outcome != CFatRelayout::kResized) {
-            EXPECT_EQ(CommandOutput("sha256sum < " + Quote(scratch.Path())), before);
-        } else {
-            const std::string resized = CutVolume(scratch.Path(), c.wanted);
-            int status = 0;
-            const std::string fsck = CommandOutput("fsck.fat -n -v " + Quote(resized) + " 2>&1", &status);
-            EXPECT_EQ(status, 0) << fsck;
-            const uint64_t length = c.volumeSectors != 0 ? c.volumeSectors : c.wanted;
-            EXPECT_NE(fsck.find(" " + std::to_string(length) + " sectors total"), std::string::npos) << fsck;
-            const int clusterSectors = c.newClusterSectors != 0 ? c.newClusterSectors : c.clusterSectors;
-            EXPECT_NE(fsck.find(" " + std::to_string(clusterSectors * 512) + " bytes per cluster"), std::string::npos)
-                << fsck;
-            EXPECT_EQ(Hashes(resized), files);
-            // FAT16 becomes FAT32 where FAT32 is asked for and holds the volume.
-            const bool fat32 = c.bits == 32 || (c.fat32Asked && c.wanted >= 68544);
-            EXPECT_EQ(CommandOutput("dd if=" + Quote(resized) + " bs=1 skip=" + (fat32 ? "82" : "54") +
-                                    " count=5 status=none"),
-                      fat32 ? "FAT32" : "FAT16");
-            EXPECT_NE(CommandOutput("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + Quote(resized) + " ::").find("RELAID"),
-                      std::string::npos);
-            std::remove(resized.c_str());
-        }
-        std::remove(original.c_str());
+        int status = 0;
+        const std::string fsck = CommandOutput("fsck.fat -n -v " + Quote(target) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << fsck;
+        const uint64_t length = c.volumeSectors != 0 ? c.volumeSectors : c.wanted;
+        EXPECT_NE(fsck.find(" " + std::to_string(length) + " sectors total"), std::string::npos) << fsck;
+        const int clusterSectors = c.newClusterSectors != 0 ? c.newClusterSectors : c.clusterSectors;
+        EXPECT_NE(fsck.find(" " + std::to_string(clusterSectors * 512) + " bytes per cluster"), std::string::npos)
+            << fsck;
+        EXPECT_EQ(Hashes(target), files);
+        // FAT16 becomes FAT32 where FAT32 is asked for and holds the volume.
+        const bool fat32 = c.bits == 32 || (c.fat32Asked && c.wanted >= 68544);
+        EXPECT_EQ(CommandOutput("dd if=" + Quote(target) + " bs=1 skip=" + (fat32 ? "82" : "54") +
+                                " count=5 status=none"),
+                  fat32 ? "FAT32" : "FAT16");
+        EXPECT_NE(CommandOutput("MTOOLS_SKIP_CHECK=1 mlabel -s -i " + Quote(target) + " ::").find("RELAID"),
+                  std::string::npos);
     }
+    std::system(("rm -rf " + Quote(folder)).c_str());
 }
 
 TEST(FatRelayout, WhatIsNoFatVolumeIsLeftAlone)
 {
-    CScratchVolume scratch;
-    ASSERT_TRUE(scratch.Create(nullptr, 4096));
-    EXPECT_EQ(CFatRelayout::Resize(scratch, 8192), CFatRelayout::kNotFat);
+    const std::string folder = RelayoutFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string source = folder + "/source.img", target = folder + "/target.img";
+    ASSERT_EQ(0, std::system(("seq 1 400000 | head -c 2097152 > " + Quote(source)).c_str()));
+    ASSERT_TRUE(MakeUsedTarget(target, 8192));
+    const std::string before = CommandOutput("sha256sum < " + Quote(target));
+    setenv("RVD_DISK_IMAGES", (source + ":" + target).c_str(), 1);
+    CPartitionDevice from({0, 0, 4096}), to({1, 0, 8192});
+    ASSERT_NE(from.Open(), 0);
+    ASSERT_NE(to.Open(), 0);
+    EXPECT_EQ(CFatRelayout::Lay(from, to, 8192), CFatRelayout::kNotFat);
+    to.Close();
+    EXPECT_EQ(CommandOutput("sha256sum < " + Quote(target)), before);
+    std::system(("rm -rf " + Quote(folder)).c_str());
 }
 } // namespace

@@ -1,22 +1,22 @@
-#include "FatScratchVolume.h"
+#include "FatSourceVolume.h"
 
-#include "CScratchVolume.h"
+#include "FatVolumeSectors.h"
 #include "LittleEndian.h"
 
 namespace {
-constexpr unsigned kScratchSectorBytes = 512;
-constexpr uint32_t kScratchFat16LeastClusters = 4085;
-constexpr uint32_t kScratchFat32LeastClusters = 65525;
+constexpr unsigned kLoadSectorBytes = 512;
+constexpr uint32_t kLoadFat16LeastClusters = 4085;
+constexpr uint32_t kLoadFat32LeastClusters = 65525;
 
 bool ReadShape(const unsigned char* boot, FatVolumeShape& shape)
 {
-    if (LoadLE16(boot + 11) != kScratchSectorBytes || boot[510] != 0x55 || boot[511] != 0xAA)
+    if (LoadLE16(boot + 11) != kLoadSectorBytes || boot[510] != 0x55 || boot[511] != 0xAA)
         return false;
     shape.clusterSectors = boot[13];
     shape.reservedSectors = LoadLE16(boot + 14);
     shape.fatCount = boot[16];
     const uint32_t rootEntries = LoadLE16(boot + 17);
-    shape.rootDirSectors = (rootEntries * 32 + kScratchSectorBytes - 1) / kScratchSectorBytes;
+    shape.rootDirSectors = (rootEntries * 32 + kLoadSectorBytes - 1) / kLoadSectorBytes;
     const uint32_t fat16Size = LoadLE16(boot + 22);
     shape.fat32 = fat16Size == 0;
     shape.fatSectors = shape.fat32 ? LoadLE32(boot + 36) : fat16Size;
@@ -26,7 +26,7 @@ bool ReadShape(const unsigned char* boot, FatVolumeShape& shape)
     if (c == 0 || (c & (c - 1)) != 0 || shape.reservedSectors == 0 || shape.fatCount == 0 || shape.fatSectors == 0)
         return false;
     const uint64_t clusters = shape.Clusters();
-    return shape.fat32 ? clusters >= kScratchFat32LeastClusters : clusters >= kScratchFat16LeastClusters && clusters < kScratchFat32LeastClusters;
+    return shape.fat32 ? clusters >= kLoadFat32LeastClusters : clusters >= kLoadFat16LeastClusters && clusters < kLoadFat32LeastClusters;
 }
 }
 
@@ -43,25 +43,25 @@ void SetFatEntry(std::vector<unsigned char>& fat, uint64_t cluster, bool fat32, 
         StoreLE16(&fat[cluster * 2], static_cast<uint16_t>(value));
 }
 
-FatScratchLoad LoadFatScratchVolume(CScratchVolume& scratch, FatScratchVolume& volume)
+FatSourceLoad LoadFatSourceVolume(IDevice& source, FatSourceVolume& volume)
 {
-    if (!scratch.Read(volume.boot, 0, 1))
-        return FatScratchLoad::kFailed;
+    if (!ReadVolumeSectors(source, volume.boot, 0, 1))
+        return FatSourceLoad::kFailed;
     FatVolumeShape& shape = volume.shape;
     if (!ReadShape(volume.boot, shape))
-        return FatScratchLoad::kNotFat;
-    volume.fat.assign(size_t(shape.fatSectors) * kScratchSectorBytes, 0);
-    volume.root.assign(size_t(shape.rootDirSectors) * kScratchSectorBytes, 0);
-    if (!scratch.Read(volume.fat.data(), shape.reservedSectors, shape.fatSectors) ||
+        return FatSourceLoad::kNotFat;
+    volume.fat.assign(size_t(shape.fatSectors) * kLoadSectorBytes, 0);
+    volume.root.assign(size_t(shape.rootDirSectors) * kLoadSectorBytes, 0);
+    if (!ReadVolumeSectors(source, volume.fat.data(), shape.reservedSectors, shape.fatSectors) ||
         (!volume.root.empty() &&
-         !scratch.Read(volume.root.data(), uint64_t(shape.reservedSectors) + uint64_t(shape.fatCount) * shape.fatSectors,
+         !ReadVolumeSectors(source, volume.root.data(), uint64_t(shape.reservedSectors) + uint64_t(shape.fatCount) * shape.fatSectors,
                        shape.rootDirSectors)))
-        return FatScratchLoad::kFailed;
+        return FatSourceLoad::kFailed;
     const uint64_t entryBytes = shape.fat32 ? 4 : 2;
     if (volume.fat.size() < (shape.Clusters() + 2) * entryBytes)
-        return FatScratchLoad::kNotFat;
+        return FatSourceLoad::kNotFat;
     shape.usedClusters = 0;
     for (uint64_t c = 2; c < shape.Clusters() + 2; ++c)
         shape.usedClusters += FatEntry(volume.fat, c, shape.fat32) != 0 ? 1 : 0;
-    return FatScratchLoad::kLoaded;
+    return FatSourceLoad::kLoaded;
 }
