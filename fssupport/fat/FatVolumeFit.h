@@ -1,6 +1,6 @@
 // Whether a FAT16 or FAT32 volume can be laid onto a partition of a given size, and
-// the fewest sectors that take it. The FAT copier lays volumes out by this plan when
-// libparted refuses them, and the restore engine, the partition edit page and the
+// the fewest sectors that take it. The FAT copier lays every volume out by this plan,
+// and the restore engine, the partition edit page and the
 // clone plan ask it before they accept or offer a size, so that none of them offers
 // what the copier then refuses.
 #pragma once

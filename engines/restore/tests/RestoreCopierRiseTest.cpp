@@ -1,5 +1,5 @@
 // The progress record while an outside copier runs: the copiers report their own
-// percent (our cluster copy its count, libparted its timer, ntfsresize what it prints),
+// percent (our cluster copies their count, ntfsresize what it prints),
 // and the record the caller polls rises through it, never standing at one value from
 // the copier's start to its end. The real copiers run; they are wrapped only to read
 // the record at each of their messages, and under a clock that makes every message

@@ -8,7 +8,6 @@
 // it was (sha256sum, sfdisk --dump); an item that fits is taken.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -143,18 +142,29 @@ TEST(RestoreQueueRefusal, EveryRefusalKnownBeforeTheRunComesFromTheQueueingCallW
     }
 }
 
-// The FAT copier lays a volume onto another length through a copy in the temporary
-// folder ($TMPDIR, else /tmp). Where that folder's file system has too little free
-// space for the copy, the item is refused when it is queued (not an internal error
-// halfway through the run), and the target is left as it was.
-TEST(RestoreQueueRefusal, AFatRestoreWhoseTemporaryFolderIsTooSmallIsRefusedWhenQueued)
+// A FAT copier whose temporary folder is too small for the volume, whatever it is asked.
+class CopierShortOfTemporarySpace : public IBrasketModule {
+public:
+    IObject* GetInterface(const char*) override { return this; }
+    unsigned long Release() override { return 0; }
+    unsigned long AddRef() override { return 1; }
+    unsigned long ObjectReserved3() override { return 0; }
+    unsigned long ObjectReserved4() override { return 0; }
+    unsigned long CopyFatVolume(const KSFatCopyBlock*, const KSVolumeSource*) override { return BRASKET_WRITE_FAILED; }
+    unsigned long CanCopyFatVolume(const _KS_VOLUME*, uint64_t, uint32_t) override { return BRASKET_TEMP_SPACE; }
+};
+CopierShortOfTemporarySpace g_copierShortOfSpace;
+IBrasketModule* RefusalShortCopier() { return &g_copierShortOfSpace; }
+
+// The FAT copier lays a volume straight onto the partition and stages nothing in the
+// temporary folder ($TMPDIR, else /tmp): a folder with no room at all (one that does
+// not exist) takes a FAT restore onto another length. A copier that answers that its
+// temporary folder is too small has the item refused when it is queued (not an
+// internal error halfway through the run), and the target is left as it was.
+TEST(RestoreQueueRefusal, AFatRestoreIsRefusedWhenQueuedOnlyWhereTheCopierLacksTemporarySpace)
 {
     const BackupDisk& disk = BackupDisk::Get();
     const RefusalSets& sets = RefusalSetsMade();
-    const std::string small = sets.folder + "/small-tmp";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + small + "'").c_str()));
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "a tmpfs cannot be mounted here (this test needs root)";
     const std::string target = sets.folder + "/temp-space-target.img";
     ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk.Path() + "' '" + target + "'").c_str()));
     setenv(CDiskMap::kImagesVariable, (disk.Path() + ":" + target).c_str(), 1);
@@ -162,19 +172,27 @@ TEST(RestoreQueueRefusal, AFatRestoreWhoseTemporaryFolderIsTooSmallIsRefusedWhen
     const char* oldTmp = std::getenv("TMPDIR");
     const std::string keptTmp = oldTmp != nullptr ? oldTmp : "";
 
-    setenv("TMPDIR", small.c_str(), 1);
-    RestoreEngine engine = RefusalEngine(true);
-    const unsigned long refused =
-        RefusalQueue(engine.get(), sets.fat16, RefusalStretch(disk.fat16.start, 24576), 0);
-    // At its own length the volume is copied straight onto the partition: no copy is staged.
-    const unsigned long ownLength =
-        RefusalQueue(engine.get(), sets.fat16, RefusalStretch(disk.fat16.start, disk.fat16.sectors), 0);
+    setenv("TMPDIR", (sets.folder + "/no-such-folder").c_str(), 1);
+    unsigned long taken = 0;
+    {
+        // The item it takes holds the target's range until the engine is gone.
+        RestoreEngine engine = RefusalEngine(true);
+        taken = RefusalQueue(engine.get(), sets.fat16, RefusalStretch(disk.fat16.start, 24576), 0);
+    }
     if (oldTmp != nullptr)
         setenv("TMPDIR", keptTmp.c_str(), 1);
     else
         unsetenv("TMPDIR");
-    umount(small.c_str());
+    RestoreServices services = DefaultRestoreServices();
+    services.openFatCopier = RefusalShortCopier;
+    RestoreEngine shortEngine(new CRestore(services));
+    const unsigned long refused =
+        RefusalQueue(shortEngine.get(), sets.fat16, RefusalStretch(disk.fat16.start, 24576), 0);
+    // At its own length the volume is written by the engine itself: the copier is not asked.
+    const unsigned long ownLength =
+        RefusalQueue(shortEngine.get(), sets.fat16, RefusalStretch(disk.fat16.start, disk.fat16.sectors), 0);
 
+    EXPECT_EQ(0u, taken) << std::hex << taken;
     EXPECT_EQ(kQueuedTempSpace, KSResultKind(refused)) << std::hex << refused;
     EXPECT_EQ(KS_MODULE_RESTORE, KSResultModule(refused)) << std::hex << refused;
     EXPECT_EQ(0u, ownLength) << std::hex << ownLength;

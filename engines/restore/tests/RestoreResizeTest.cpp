@@ -1,6 +1,6 @@
 // Restores onto partitions of another size: NTFS grown in place or shrunk on a copy,
-// FAT resized with libparted, or with its own cluster size (split where too few would be
-// left for its FAT type, laid out anew where its type holds too few) where libparted refuses.
+// FAT laid onto the partition by the FAT copier with its own cluster size (split where too
+// few would be left for its FAT type, laid out anew where its type holds too few).
 // Each restored volume passes its checker and holds the same files; a size the resizers
 // refuse fails before the partition is written.
 #include <gtest/gtest.h>
@@ -67,7 +67,9 @@ std::wstring BackUpOne(const std::string& folder, unsigned index)
 }
 
 // Restores the set's one volume onto the partition at kResizeStart and waits.
-_KS_PROGRESS_INFO RestoreOnto(const std::wstring& set, uint64_t sectors, uint64_t backedUpFrom = 0)
+// fileSystem: the target record's (3 asks for a FAT32 volume).
+_KS_PROGRESS_INFO RestoreOnto(const std::wstring& set, uint64_t sectors, uint64_t backedUpFrom = 0,
+                              uint16_t fileSystem = 0)
 {
     void* object = nullptr;
     EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
@@ -83,6 +85,7 @@ _KS_PROGRESS_INFO RestoreOnto(const std::wstring& set, uint64_t sectors, uint64_
         EXPECT_EQ(volume.PartitionStart, backedUpFrom);
     }
     _KS_RESTORE_TARGET target = TargetOf({kResizeStart, sectors});
+    target.FileSystem = fileSystem;
     // Refused when queued: the code comes back as the result of a run never started.
     _KS_PROGRESS_INFO refused{};
     if ((refused.Result = engine->AddRestore(&volume, &target, 0)) != 0)
@@ -175,11 +178,11 @@ TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
         uint64_t volumeSectors = 0; // the restored volume's length; 0: the partition's
     } cases[] = {
         {&disk.fat16, "6", 98304, 0},                    // smaller
-        {&disk.fat16, "6", 262144, 0},                   // larger, 8 sectors per cluster instead of 4
-        // libparted grows FAT16 no further, and 2 KiB clusters on 300,000 sectors are more
-        // than FAT16 holds: the volume is laid out anew with 4 KiB ones and fills it.
+        {&disk.fat16, "6", 262144, 0},                   // larger, its own 4 sectors per cluster
+        // 2 KiB clusters on 300,000 sectors are more than FAT16 holds: the volume is
+        // laid out anew with 4 KiB ones and fills it.
         {&disk.fat16, "6", 300000, 0},
-        {&disk.fat16, "6", 40000, 0},                    // smaller, its own cluster size where libparted refuses
+        {&disk.fat16, "6", 40000, 0},                    // smaller, its own cluster size
         {&disk.fat16, "6", 16065, 0},                    // too few 2 KiB clusters left for FAT16: 1 KiB ones
         {&disk.fat16, "6", 4000, kRefusedWhenQueued},    // no cluster size leaves FAT16 enough of them
         {&disk.fat32, "c", 560000, 0},                   // smaller
@@ -210,10 +213,71 @@ TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
     }
 }
 
+// The FAT copier reads the volume out of the set and writes its new layout straight
+// into the partition, so a restore onto another size needs no temporary folder at all
+// (TMPDIR names one that does not exist): a FAT32 volume shrunk, a FAT16 one grown with
+// its own clusters and one laid out anew as FAT32 onto 160 % of its size, each onto a
+// partition whose first megabytes held other bytes, pass fsck.fat with the original's
+// files and information sectors.
+TEST(RestoreResize, FatVolumesAreLaidStraightOntoThePartitionWithNoTemporaryFolder)
+{
+    const ResizeFatDisk& disk = FatResizeDisk();
+    ASSERT_FALSE(disk.path.empty());
+    const std::string folder = MakeWorkFolder("restore-fat-direct");
+    setenv(CDiskMap::kImagesVariable, disk.path.c_str(), 1);
+    std::wstring sets[2];
+    const char* names[] = {"/16", "/32"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(0, std::system(("mkdir -p '" + folder + names[i] + "'").c_str()));
+        sets[i] = BackUpOne(folder + names[i], (i == 0 ? disk.fat16 : disk.fat32).index);
+    }
+    const struct {
+        const char* what;
+        const FixturePartition* source;
+        const char* type;
+        uint64_t sectors;
+        uint16_t fileSystem;
+    } cases[] = {
+        {"FAT32 onto 70 %, its clusters split", &disk.fat32, "c", 430000, 0},
+        {"FAT16 grown with its own clusters, its tables larger", &disk.fat16, "6", 262144, 0},
+        {"FAT16 laid out anew as FAT32 onto 160 %", &disk.fat16, "c", 210000, KS_FS_FAT32},
+    };
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keptTmp = oldTmp != nullptr ? oldTmp : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = MakeOnePartitionDisk(folder, c.sectors, c.type);
+        ASSERT_EQ(0, std::system(("yes 'old bytes' | head -c 8388608 | dd of='" + target + "' bs=512 seek=" +
+                                  std::to_string(kResizeStart) + " conv=notrunc status=none").c_str()));
+        setenv(CDiskMap::kImagesVariable, (disk.path + ":" + target).c_str(), 1);
+        setenv("TMPDIR", (folder + "/no-such-folder").c_str(), 1);
+        const _KS_PROGRESS_INFO record =
+            RestoreOnto(sets[c.source == &disk.fat16 ? 0 : 1], c.sectors, c.source->start, c.fileSystem);
+        if (oldTmp != nullptr)
+            setenv("TMPDIR", keptTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        ASSERT_EQ(record.Result, 0u) << std::hex << record.Result;
+        EXPECT_EQ(record.ItemPercent, 100u);
+        const std::string restored = folder + "/restored", original = folder + "/original";
+        ASSERT_FALSE(ExtractPartition(target, kResizeStart, c.sectors, restored).empty());
+        ASSERT_FALSE(ExtractPartition(disk.path, c.source->start, c.source->sectors, original).empty());
+        ExpectSameFat(restored, original, folder);
+        const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1");
+        EXPECT_NE(fsck.find(" " + std::to_string(c.sectors) + " sectors total"), std::string::npos) << fsck;
+        const bool fat32 = c.source == &disk.fat32 || c.fileSystem == KS_FS_FAT32;
+        EXPECT_NE(fsck.find(fat32 ? "32 bit entries" : "16 bit entries"), std::string::npos) << fsck;
+        const std::vector<uint8_t> boot = BootSectorOf(restored);
+        ASSERT_EQ(boot.size(), 512u);
+        EXPECT_EQ(LoadLE32(boot.data() + 28), kResizeStart);
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 // A FAT32 volume restored by its file system counts its free clusters in both
 // information sectors as it now is: at its own size, grown in place with its own 4 KiB
 // clusters (the engine patches the boot area), and grown with its own 8 KiB clusters,
-// which the FAT copier's libparted road does while it moves the data area.
+// which the FAT copier does while it moves the data area.
 TEST(RestoreResize, Fat32InformationSectorsCountTheVolumeAsRestored)
 {
     const ResizeFatDisk& disk = FatResizeDisk();

@@ -389,8 +389,8 @@ TEST_F(CloneDiskGui, ALargerDiskGetsTheSameLayoutAndEveryFile)
     ExpectCloneOf(kLarger, false);
 }
 
-// Every volume takes a new length here: the FAT32 volume's 2 KiB clusters are below
-// what libparted resizes, so the FAT copier keeps them; the NTFS volume grows and ends
+// Every volume takes a new length here: the FAT copier keeps the FAT32 volume's 2 KiB
+// clusters; the NTFS volume grows and ends
 // just before its boot sector's copy in the partition's last sector.
 TEST_F(CloneDiskGui, ASmallerDiskThatHoldsTheDataIsRelaid)
 {

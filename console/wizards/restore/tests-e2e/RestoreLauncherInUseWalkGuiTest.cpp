@@ -1,14 +1,13 @@
 // The restore wizard from the console's launcher onto a disk that another program
-// holds, or whose restore the temporary folder cannot take: the restore is refused
-// before the disk is touched, and the result box says why. Another program either has
-// queued a restore onto the same partition (RestoreTool) or holds a range lock on the
-// disk-image file's boot track, which the table the wizard writes lies in. Judged by
-// sha256 and sfdisk of the target.
+// holds: the restore is refused before the disk is touched, and the result box says
+// why. Another program either has queued a restore onto the same partition
+// (RestoreTool) or holds a range lock on the disk-image file's boot track, which the
+// table the wizard writes lies in. Judged by sha256 and sfdisk of the target. A FAT
+// restore onto another size goes through without a temporary folder (fsck.fat).
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -120,10 +119,10 @@ TEST_F(RestoreLauncherInUseWalk, ARestoreIntoFreeSpaceOfADiskWhoseBootTrackAnoth
     EXPECT_EQ(before, CommandOutput("sha256sum < '" + target + "'")) << "the disk is as it was";
 }
 
-// A FAT volume laid onto another size goes through a copy in the temporary folder; a
-// folder too small for it refuses the restore before anything is written, naming the
-// folder and the space the copy needs.
-TEST_F(RestoreLauncherInUseWalk, AFatRestoreWhoseTemporaryFolderIsTooSmallSaysSoBeforeTheDiskIsTouched)
+// A FAT volume laid onto another size is written straight into the new partition: a
+// temporary folder with no room at all (one that does not exist) does not stop it,
+// and the new partition holds a volume that passes fsck.fat.
+TEST_F(RestoreLauncherInUseWalk, AFatRestoreOntoAnotherSizeNeedsNoTemporaryFolder)
 {
     const BackupDisk& disk = BackupDisk::Get();
     // A set of the fixture's FAT16 volume alone (16 MB, under 2 MB used).
@@ -137,15 +136,10 @@ TEST_F(RestoreLauncherInUseWalk, AFatRestoreWhoseTemporaryFolderIsTooSmallSaysSo
     ASSERT_FALSE(set.files.empty());
     set.firstFile = Wide(set.folder + "/" + set.files[0]);
     const std::string target = InUseTarget("restore-launcher-temp-space");
-    const std::string small = target.substr(0, target.rfind('/')) + "/small-tmp";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + small + "'").c_str()));
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "a tmpfs cannot be mounted here (this walk needs root)";
     const std::string table = Sh("sfdisk --dump '" + target + "'");
-    const std::string before = CommandOutput("sha256sum < '" + target + "'");
     const char* oldTmp = std::getenv("TMPDIR");
     const std::string keptTmp = oldTmp != nullptr ? oldTmp : "";
-    setenv("TMPDIR", small.c_str(), 1);
+    setenv("TMPDIR", (target.substr(0, target.rfind('/')) + "/no-such-folder").c_str(), 1);
 
     std::string title, text;
     // The FAT16 volume typed smaller than its own size: the page lays it onto two cylinders.
@@ -157,15 +151,27 @@ TEST_F(RestoreLauncherInUseWalk, AFatRestoreWhoseTemporaryFolderIsTooSmallSaysSo
         setenv("TMPDIR", keptTmp.c_str(), 1);
     else
         unsetenv("TMPDIR");
-    umount(small.c_str());
 
     EXPECT_EQ("", stuck);
     EXPECT_EQ(nullptr, W()) << "the wizard ended its own life";
-    EXPECT_EQ("Error", title) << text;
-    EXPECT_NE(std::string::npos, text.find("temporary folder has too little free space")) << text;
-    EXPECT_NE(std::string::npos, text.find("Temporary folder: " + small)) << text;
-    EXPECT_NE(std::string::npos, text.find("Space needed there:")) << text;
-    EXPECT_EQ(std::string::npos, text.find("Internal error")) << text;
-    EXPECT_EQ(table, Sh("sfdisk --dump '" + target + "'")) << "no partition was added";
-    EXPECT_EQ(before, CommandOutput("sha256sum < '" + target + "'")) << "the disk is as it was";
+    EXPECT_EQ("Succeed", title) << text;
+    // The partition the restore added, behind the others.
+    const std::string after = Sh("sfdisk --dump '" + target + "'");
+    EXPECT_NE(table, after);
+    std::smatch m;
+    std::string rows = after;
+    uint64_t start = 0, size = 0;
+    while (std::regex_search(rows, m, std::regex("start=\\s*(\\d+), size=\\s*(\\d+)"))) {
+        if (std::stoull(m[1]) >= kFreeSpaceSector) {
+            start = std::stoull(m[1]);
+            size = std::stoull(m[2]);
+        }
+        rows = m.suffix();
+    }
+    ASSERT_NE(0u, size) << after;
+    const std::string volume = target + ".restored";
+    ASSERT_EQ(0, std::system(("dd if='" + target + "' of='" + volume + "' bs=512 skip=" + std::to_string(start) +
+                              " count=" + std::to_string(size) + " status=none").c_str()));
+    EXPECT_EQ("", Sh("fsck.fat -n '" + volume + "' >/dev/null || echo unclean"));
+    EXPECT_NE(std::string::npos, Sh("MTOOLS_SKIP_CHECK=1 mdir -b -i '" + volume + "' ::/").find("BIG.BIN"));
 }
