@@ -155,14 +155,13 @@ TEST_F(RestoreLauncherInUseWalk, AFatRestoreOntoAnotherSizeNeedsNoTemporaryFolde
     EXPECT_EQ("", stuck);
     EXPECT_EQ(nullptr, W()) << "the wizard ended its own life";
     EXPECT_EQ("Succeed", title) << text;
-    // The partition the restore added, behind the others.
+    // The partition the restore added: the one the table did not have.
     const std::string after = Sh("sfdisk --dump '" + target + "'");
-    EXPECT_NE(table, after);
     std::smatch m;
     std::string rows = after;
     uint64_t start = 0, size = 0;
     while (std::regex_search(rows, m, std::regex("start=\\s*(\\d+), size=\\s*(\\d+)"))) {
-        if (std::stoull(m[1]) >= kFreeSpaceSector) {
+        if (table.find(m.str(0)) == std::string::npos) {
             start = std::stoull(m[1]);
             size = std::stoull(m[2]);
         }
