@@ -119,8 +119,6 @@ unsigned long CBrasketModule::CopyFatVolume(const KSFatCopyBlock* block, const K
     // The new volume goes straight into the partition, its boot sector last: the
     // operation's percent follows the clusters in use as they are copied.
     CTargetVolumeDevice to(partition);
-    if (!to.Begin())
-        return BRASKET_WRITE_FAILED;
     CScratchStepWatch watch(progress);
     progress.SetRange(0, 100);
     const CFatRelayout::Outcome outcome =

@@ -6,13 +6,6 @@ namespace {
 constexpr size_t kTargetSectorBytes = 512;
 }
 
-bool CTargetVolumeDevice::Begin()
-{
-    unsigned char zeros[kTargetSectorBytes] = {};
-    held_ = false;
-    return partition_.WriteSector(zeros, 0, 1) != 0;
-}
-
 bool CTargetVolumeDevice::Finish()
 {
     return held_ && partition_.WriteSector(first_, 0, 1) != 0;
@@ -33,6 +26,12 @@ int CTargetVolumeDevice::WriteSector(unsigned char* buffer, long long firstSecto
 {
     if (buffer == nullptr || firstSector < 0 || count <= 0)
         return count == 0 ? 1 : 0;
+    if (!begun_) {
+        unsigned char zeros[kTargetSectorBytes] = {};
+        if (partition_.WriteSector(zeros, 0, 1) == 0)
+            return 0;
+        begun_ = true;
+    }
     if (firstSector == 0) {
         std::memcpy(first_, buffer, kTargetSectorBytes);
         held_ = true;

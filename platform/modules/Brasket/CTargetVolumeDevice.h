@@ -1,7 +1,8 @@
 // The target partition as the FAT copier writes the new volume into it: its first
 // sector is zeroed before anything else is written and the volume's boot sector is
 // held in memory and written last, so that a copy that fails or is cancelled halfway
-// leaves no volume that looks whole. Reads of the first sector answer what is held.
+// leaves no volume that looks whole, and one refused before its first write leaves the
+// partition as it was. Reads of the first sector answer what is held.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,6 @@
 class CTargetVolumeDevice : public IDevice {
 public:
     explicit CTargetVolumeDevice(IDevice& partition) : partition_(partition) {}
-    // Zeroes the partition's first sector.
-    bool Begin();
     // Writes the held first sector; false when none was written or the write fails.
     bool Finish();
     int ReadSector(unsigned char* buffer, long long firstSector, long long count) override;
@@ -24,4 +23,5 @@ private:
     IDevice& partition_;
     unsigned char first_[512] = {};
     bool held_ = false;
+    bool begun_ = false; // the partition's first sector is zeroed
 };
