@@ -20,6 +20,7 @@
 #include "CRestore.h"
 #include "CommandOutput.h"
 #include "FakeLoopRoot.h"
+#include "IBrasketModule.h"
 #include "KSResult.h"
 #include "RestoreFixture.h"
 
