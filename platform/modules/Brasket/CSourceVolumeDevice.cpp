@@ -5,6 +5,7 @@
 
 namespace {
 constexpr uint64_t kSourceSectorBytes = 512;
+constexpr uint64_t kSourceReadSectors = 2048;
 }
 
 bool CSourceVolumeDevice::Used(uint64_t cluster) const
@@ -12,12 +13,20 @@ bool CSourceVolumeDevice::Used(uint64_t cluster) const
     return cluster < source_.bitmapBytes * 8 && ((source_.bitmap[cluster / 8] >> (cluster % 8)) & 1) != 0;
 }
 
+// A megabyte at most a call, as the copiers have always read the source: a whole table
+// asked for at once is read in pieces.
 bool CSourceVolumeDevice::ReadDevice(unsigned char* buffer, uint64_t sector, uint64_t count)
 {
-    if (source_.device->ReadSector(buffer, static_cast<long long>(sector), static_cast<long long>(count)) != 0)
-        return true;
-    readFailed_ = true;
-    return false;
+    for (uint64_t done = 0; done < count;) {
+        const uint64_t n = std::min(kSourceReadSectors, count - done);
+        if (source_.device->ReadSector(buffer + done * kSourceSectorBytes, static_cast<long long>(sector + done),
+                                       static_cast<long long>(n)) == 0) {
+            readFailed_ = true;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 int CSourceVolumeDevice::ReadSector(unsigned char* buffer, long long firstSector, long long count)
