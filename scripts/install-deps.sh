@@ -11,7 +11,7 @@ packages=(
   libhivex-dev libhivex-bin libwin-hivex-perl ntfs-3g-dev
   genisoimage wodim growisofs
   libgtk2.0-dev libxtst-dev xvfb xauth valgrind
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix mingw-w64-i686-dev mingw-w64-common
   g++-mingw-w64-i686-win32
