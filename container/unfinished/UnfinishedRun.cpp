@@ -52,6 +52,7 @@ std::vector<UnfinishedRunFile> FindUnfinishedRun(IKSCofran* image, const wchar_t
         while (length < KS_PATH_CHARS && files[i].Path[length] != L'\0')
             ++length;
         file.path.assign(files[i].Path, length);
+        file.fileNumber = files[i].FileNumber;
         // A file in the making holds a head and no tail as a crashed one does: only
         // the writer's hold tells them apart.
         file.beingWritten = KSSetFileHeldByWriter(file.path.c_str());

@@ -8,6 +8,7 @@
 // its log, in the same words.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,15 @@
 
 struct UnfinishedRunFile {
     std::wstring path;
-    bool beingWritten = false; // a live backup holds the file now
+    uint32_t fileNumber = KS_IMG_NUMBER_UNKNOWN; // from its head; unknown when it has none
+    bool beingWritten = false;                   // a live backup holds the file now
 };
 
 // The files after the set's end as image lists them (KS_SEARCH_UNFINISHED), in the
 // order the run wrote them, from the set's last file, which image finds from path:
 // any file of the set, an unfinished one included. Empty when there are none or
-// the set is not found. image is asked nothing that opens a file.
+// the set is not found. image is asked nothing that opens a file. The restore
+// engine, the checker and the image page ask this.
 std::vector<UnfinishedRunFile> FindUnfinishedRun(IKSCofran* image, const wchar_t* path);
 
 // The sentence naming them (by file name, without folder); empty for none. When a

@@ -399,11 +399,12 @@ TEST(RestoreDiskHold, ThePartitionARunReadsASetFromOrWritesItIntoIsNotRestoredOv
 
 // A check reads its set from the partition the set lies on for its whole run: a
 // restore onto that partition, queued while the check runs, is refused before it
-// writes a byte, and the check's end gives the partition back. The set (copies of a
-// FAT16 volume in two files) lies on the target's FAT32 partition as the test
-// above arranges it; one of its files is put aside, so that the check stops in the
-// middle of its run to ask for it, and the answer queues the restore, then puts the
-// file back. The set restored over the partition is read from another file system.
+// writes a byte, and the check's end gives the partition back; a check of a set on
+// a partition a restore holds is refused in turn. The set (copies of a FAT16 volume
+// in two files) lies on the target's FAT32 partition as the test above arranges it;
+// one of its files is put aside, so that the check stops in the middle of its run to
+// ask for it, and the answer queues the restore, then puts the file back. The set
+// restored over the partition is read from another file system.
 TEST(RestoreDiskHold, ThePartitionACheckReadsItsSetFromIsNotRestoredOver)
 {
     const HoldSets& sets = HoldSetsMade();
@@ -442,6 +443,12 @@ TEST(RestoreDiskHold, ThePartitionACheckReadsItsSetFromIsNotRestoredOver)
 
     RestoreEngine engine = MakeEngine();
     EXPECT_EQ(0u, Queue(engine.get(), fat32Apart, disk.fat32)) << "once the check has ended";
+    // The other way round: while that restore holds the partition, a check of the set
+    // on it is refused rather than read files being overwritten.
+    const NewestVersionCheck refused = CheckNewestVersion(Wide(folder + "/checked/" + files.back()));
+    EXPECT_TRUE(RefusedInUse(refused.result, KS_MODULE_CHECKER)) << "a check of the set on the partition restored";
+    engine.reset();
+    EXPECT_EQ(0u, CheckNewestVersion(Wide(folder + "/checked/" + files.back())).result) << "once it is given up";
     std::system(("rm -rf '" + apart + "'").c_str());
 }
 
