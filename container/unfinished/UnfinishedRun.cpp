@@ -11,9 +11,13 @@ std::string NameOf(const std::wstring& path)
 {
     const size_t cut = path.find_last_of(L"\\/");
     const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
-    std::string out(name.size() * MB_CUR_MAX + 1, '\0');
-    const size_t n = std::wcstombs(&out[0], name.c_str(), out.size());
-    out.resize(n == static_cast<size_t>(-1) ? 0 : n);
+    // Sized first: a name the locale cannot spell comes out empty.
+    const size_t n = std::wcstombs(nullptr, name.c_str(), 0);
+    if (n == static_cast<size_t>(-1))
+        return std::string();
+    std::string out(n + 1, '\0');
+    std::wcstombs(&out[0], name.c_str(), out.size());
+    out.resize(n);
     return out;
 }
 
