@@ -11,7 +11,17 @@ std::string NameOf(const std::wstring& path)
 {
     const size_t cut = path.find_last_of(L"\\/");
     const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
-    // Sized first: a name the locale cannot spell comes out empty.
+    // In the system's multibyte text, as file names are shown and logged; a name it
+    // cannot spell comes out empty. Windows 2000's C run-time lacks wcstombs.
+#if defined(_WIN32)
+    const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), static_cast<int>(name.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    if (n <= 0)
+        return std::string();
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, name.c_str(), static_cast<int>(name.size()), &out[0], n, nullptr, nullptr);
+    return out;
+#else
     const size_t n = std::wcstombs(nullptr, name.c_str(), 0);
     if (n == static_cast<size_t>(-1))
         return std::string();
@@ -19,6 +29,7 @@ std::string NameOf(const std::wstring& path)
     std::wcstombs(&out[0], name.c_str(), out.size());
     out.resize(n);
     return out;
+#endif
 }
 
 std::string NameList(const std::vector<UnfinishedRunFile>& files, bool beingWrittenOnly, size_t& count)
