@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "CheckResult.h"
+#include "FileDiskPlace.h"
 #include "ImagePathRules.h"
 
 namespace {
@@ -163,13 +164,33 @@ unsigned long CImageCheck::Execute()
     // Execute never sees the end state of the previous run, and a cancel given at
     // once is not wiped by a late reset.
     progress_.Reset(static_cast<uint16_t>(volumes_.size()));
+    const unsigned long refused = HoldSetPartition();
+    if (refused != 0) {
+        progress_.Finish(refused, &busy_);
+        return refused;
+    }
     if (starter_(&worker_, nullptr, &CImageCheck::ThreadEntry, this) != 0) {
+        setPartitionHold_.Release();
         const unsigned long rc = KS_RESULT(KS_MODULE_CHECKER, CheckResult::KIND_NO_MEMORY);
         progress_.Finish(rc, &busy_);
         return rc;
     }
     workerStarted_ = true;
     return 0;
+}
+
+unsigned long CImageCheck::HoldSetPartition()
+{
+    // The set is read from its partition for the whole run: a restore or clone onto
+    // that partition, queued meanwhile, is refused rather than let overwrite the
+    // files being checked. A set on a disk the engines do not see, or on a disk that
+    // keeps no locks, is held by nothing and checked all the same.
+    DiskRange partition;
+    if (!setLoaded_ || currentFile_[0] == 0 || !FileDiskRange(FolderOfFile(currentFile_), partition))
+        return 0;
+    if (setPartitionHold_.Hold({}, {partition}) != DiskHoldResult::kInUse)
+        return 0;
+    return CheckResult::RunSetPartitionInUse;
 }
 
 void* CImageCheck::ThreadEntry(void* self)

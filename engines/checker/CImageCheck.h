@@ -14,6 +14,7 @@
 
 #include "CCheckProgressMgr.h"
 #include "CheckBlockWorkers.h"
+#include "DiskRangeHold.h"
 #include "IKSCheck.h"
 #include "IKSCofran.h"
 
@@ -85,6 +86,10 @@ private:
     bool HasDiscRecords() const { return !discs_.empty(); }
     bool GuardIdle(unsigned long* rc) const;
 
+    // Holds the partition that holds the set's files, shared, for the run: 0, or the
+    // refusal when another run writes it.
+    unsigned long HoldSetPartition();
+
     // The run, on the worker thread.
     static void* ThreadEntry(void* self);
     void CheckThread();
@@ -136,4 +141,6 @@ private:
     unsigned long openMode_;
     CCheckProgressMgr progress_;
     uint16_t currentItem_;
+    // What the run holds of the disk its set lies on, from Execute to the run's end.
+    CDiskRangeHold setPartitionHold_;
 };

@@ -49,6 +49,9 @@ void CImageCheck::CheckThread()
         // which one is damaged.
         progress_.SetText(openedFile_);
     }
+    // Before the end shows: a caller that sees the check finished may restore onto
+    // the set's partition at once.
+    setPartitionHold_.Release();
     progress_.Finish(rc, &busy_);
 }
 

@@ -9,7 +9,7 @@
 #include "CheckResult.h"
 #include "ImageFileName.h"
 #include "ImagePathRules.h"
-#include "KSSetFileHold.h"
+#include "UnfinishedRun.h"
 
 namespace {
 
@@ -163,17 +163,13 @@ void CImageCheck::FindUnfinishedFiles(const wchar_t* last, uint32_t lastFile)
     // The files after the set's end: those of a run that never closed, each of which
     // the user is told of. Their numbers follow the last version's (a file whose head
     // was never written has none).
-    const GUID fromHead = {};
-    std::vector<_KS_IMG> unfinished;
-    if (ListFilesFrom(last, &fromHead, unfinished, KS_SEARCH_UNFINISHED) != 0)
-        return;
-    for (const _KS_IMG& file : unfinished) {
-        if (file.FileNumber <= lastFile && file.FileNumber != KS_IMG_NUMBER_UNKNOWN)
+    for (const UnfinishedRunFile& file : FindUnfinishedRun(container_, last)) {
+        if (file.fileNumber <= lastFile && file.fileNumber != KS_IMG_NUMBER_UNKNOWN)
             continue;
         if (!unfinishedFiles_.empty())
             unfinishedFiles_ += L"; ";
-        unfinishedFiles_ += file.Path;
-        unfinishedHeld_ = unfinishedHeld_ || KSSetFileHeldByWriter(file.Path);
+        unfinishedFiles_ += file.path;
+        unfinishedHeld_ = unfinishedHeld_ || file.beingWritten;
     }
 }
 

@@ -26,6 +26,7 @@ enum : unsigned long {
     KIND_VERSION_FILE_MISSING = 0x067,
     KIND_VERSION_UNFINISHED = 0x06A,
     KIND_READ_FAILED = 0x106,
+    KIND_DISK_IN_USE = 0x25C,
     KIND_SET_IN_USE = 0x25D,
     KIND_BITMAP_MISMATCH = 0x60B,
     KIND_UNSPECIFIED = 0xFFF,
@@ -78,6 +79,8 @@ constexpr unsigned long ProgressNullRecord = Make(0x2CC, KIND_BAD_ARGUMENT);
 constexpr unsigned long RunNotPrepared = Make(0x2DE, KIND_NOT_READY);
 constexpr unsigned long RunNothingToCheck = Make(0x2E3, KIND_NOT_READY);
 constexpr unsigned long RunVersionFileNotListed = Make(0x2F0, KIND_NOT_READY);
+// Another run (a restore or clone) writes the partition that holds the set.
+constexpr unsigned long RunSetPartitionInUse = Make(0x2F4, KIND_DISK_IN_USE);
 constexpr unsigned long RunStartFileMissing = Make(0x30D, KIND_FILE_NOT_IN_SET);
 constexpr unsigned long AllSectorsBitmapNotFull = Make(0x32B, KIND_BITMAP_MISMATCH);
 constexpr unsigned long DiscRecordNotFoundForCurrent = Make(0x37E, KIND_UNSPECIFIED);

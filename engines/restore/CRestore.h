@@ -82,6 +82,11 @@ public:
     // Engines alive in the process.
     static std::atomic<long> objects;
 
+    // Logs what the files of the set at path after its last finished version are (a
+    // backup never finished or cut short, or one being written now), naming them;
+    // nothing when there are none. Through a container object of its own.
+    void SayUnfinishedRun(const wchar_t* path) const;
+
     // The last file of the set path belongs to, or the file that ends version when
     // the set lists one; the container is left closed.
     unsigned long FindVersionFile(const wchar_t* path, const _KS_VERSION* version, wchar_t out[KS_RESTORE_PATH_CHARS]);

@@ -6,8 +6,10 @@
 #include <cwchar>
 #include <vector>
 
+#include "CLogWriter.h"
 #include "KSResult.h"
 #include "RestoreKinds.h"
+#include "UnfinishedRun.h"
 
 using namespace restore_kinds;
 
@@ -121,18 +123,37 @@ unsigned long CRestore::GetImageVersions(_KS_VERSION* buffer, unsigned long size
     result = image_->OpenCofran(last, 0, Password(), PasswordBytes());
     if (result != 0)
         return result;
-    CloseOnExit closer{image_};
-    _KS_IMG_FILE_INFO info{};
-    info.Size = sizeof info;
-    result = image_->GetCofranInfo(&info);
-    if (result != 0)
-        return result;
-    *count = info.VersionCount;
-    if (buffer == nullptr)
-        return 0;
-    if (size < info.VersionCount)
-        return KS_RESULT(KS_MODULE_RESTORE, kTooLong);
-    return image_->GetBackupVer(buffer, info.VersionCount);
+    {
+        CloseOnExit closer{image_};
+        _KS_IMG_FILE_INFO info{};
+        info.Size = sizeof info;
+        result = image_->GetCofranInfo(&info);
+        if (result != 0)
+            return result;
+        *count = info.VersionCount;
+        if (buffer == nullptr)
+            return 0;
+        if (size < info.VersionCount)
+            return KS_RESULT(KS_MODULE_RESTORE, kTooLong);
+        result = image_->GetBackupVer(buffer, info.VersionCount);
+    }
+    // The versions listed are the finished ones: the log says which newer files hold
+    // none, so that the newest listed is not taken for the newest backup made.
+    if (result == 0)
+        SayUnfinishedRun(last);
+    return result;
+}
+
+void CRestore::SayUnfinishedRun(const wchar_t* path) const
+{
+    void* object = nullptr;
+    if (services_.createImage == nullptr || services_.createImage(0x10000, 1, &object) != 0 || object == nullptr)
+        return;
+    IKSCofran* image = static_cast<IKSCofran*>(object);
+    const std::string text = UnfinishedRunText(FindUnfinishedRun(image, path), "");
+    image->Release();
+    if (!text.empty())
+        CLogWriter::Log("%s", text.c_str());
 }
 
 unsigned long CRestore::GetImgVolumes(_KS_VOLUME* buffer, unsigned long size, unsigned long* count,

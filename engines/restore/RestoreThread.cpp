@@ -45,6 +45,13 @@ unsigned RestoreThread(CRestore& engine)
     auto autoPlay = std::make_unique<DiskAutoPlay>();
     autoPlay->Disable(false);
     CLogWriter::Log("------------Begin restore or clone---------------");
+    // A run from a set restores its finished versions only: the log says which newer
+    // files hold none.
+    for (const _KS_RESTORE_OPERATION& operation : queue)
+        if (static_cast<const _KS_VOLUME*>(operation.Source)->Magic == KS_VOLUME_MAGIC) {
+            engine.SayUnfinishedRun(engine.ImagePath());
+            break;
+        }
 
     uint32_t result = 0;
     bool partitionFixupRan = false;

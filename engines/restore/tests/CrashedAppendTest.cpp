@@ -24,6 +24,7 @@
 #include "BackupDisk.h"
 #include "BackupRunner.h"
 #include "CDiskMap.h"
+#include "CLogWriter.h"
 #include "CommandOutput.h"
 #include "IKSRestore.h"
 #include "KSImageFormat.h"
@@ -281,6 +282,89 @@ TEST_F(CrashedAppend, ASecondBackupToASetBeingWrittenIsRefusedAndTheFirstOneEnds
     EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
     EXPECT_EQ(2u, checked.versions);
     CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+}
+
+// The engine lists the versions of the set at path as its callers do, the count asked
+// first: that many versions, with result 0.
+void CrashExpectVersionsListed(const std::string& path, unsigned long versions)
+{
+    void* object = nullptr;
+    ASSERT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
+    RestoreEngine engine(static_cast<IKSRestore*>(object));
+    std::wstring wide = Wide(path);
+    unsigned long count = 0;
+    ASSERT_EQ(0u, engine->GetImageVersions(nullptr, 0, &count, &wide[0]));
+    ASSERT_EQ(versions, count);
+    std::vector<_KS_VERSION> listed(count);
+    EXPECT_EQ(0u, engine->GetImageVersions(listed.data(), count, &count, &wide[0]));
+}
+
+// The restore engine's log while it lists the set at path, and while it restores the
+// newest version it lists (from the run's first line on).
+struct CrashRestoreLog {
+    std::vector<std::string> listing, run;
+};
+
+CrashRestoreLog CrashLogOfListingAndRestore(const std::string& path, const std::string& volumeThen)
+{
+    CrashRestoreLog log;
+    CLogWriter::StartCapture();
+    CrashExpectVersionsListed(path, 1);
+    log.listing = CLogWriter::Captured();
+    CLogWriter::StartCapture();
+    CrashExpectRestoredAs(path, volumeThen);
+    const std::vector<std::string> lines = CLogWriter::Captured();
+    CLogWriter::StopCapture();
+    const auto begin = std::find(lines.begin(), lines.end(), "------------Begin restore or clone---------------");
+    EXPECT_NE(lines.end(), begin) << "the run began";
+    log.run.assign(begin, lines.end());
+    return log;
+}
+
+bool CrashLogged(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The newest file of a set holding no version the engine lists, and what the engine's
+// log says of it when it lists the set and when a run from the set begins: a file a
+// killed append left was never finished or was cut short; a file a live append is
+// writing (stopped alive in it) means the set is in use. Either way the listing keeps
+// its result 0 and its one finished version, and the run restores that version. Once
+// the live append has ended, the set says neither.
+TEST_F(CrashedAppend, TheRestoreLogNamesTheNewestFileThatHoldsNoListedVersion)
+{
+    const std::string unfinished =
+        "The newest file of this image set, VER1.RVD, was never finished or was cut short: its backup is not listed.";
+    const std::string inUse = "The image set is in use: another backup is writing VER1.RVD now. Its finished backups "
+                              "are listed; wait for that backup to end to restore its own.";
+    {
+        SCOPED_TRACE("a killed append");
+        const std::string first = FreshSet("log-killed");
+        ASSERT_TRUE(KillBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", 4u << 20));
+        const CrashRestoreLog log = CrashLogOfListingAndRestore(first, *folder_ + "/version0.vol");
+        EXPECT_TRUE(CrashLogged(log.listing, unfinished)) << "when the set is listed";
+        EXPECT_TRUE(CrashLogged(log.run, unfinished)) << "when the run begins";
+        EXPECT_FALSE(CrashLogged(log.listing, inUse));
+    }
+    {
+        SCOPED_TRACE("a live append");
+        const std::string first = FreshSet("log-live");
+        const int writer = StopBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", 4u << 20);
+        ASSERT_GT(writer, 0);
+        const CrashRestoreLog log = CrashLogOfListingAndRestore(first, *folder_ + "/version0.vol");
+        EXPECT_TRUE(CrashLogged(log.listing, inUse)) << "when the set is listed";
+        EXPECT_TRUE(CrashLogged(log.run, inUse)) << "when the run begins";
+        EXPECT_FALSE(CrashLogged(log.listing, unfinished)) << "a file being written is no unfinished one";
+        ASSERT_EQ(0, ContinueBackupTool(writer));
+
+        CLogWriter::StartCapture();
+        CrashExpectVersionsListed(first, 2);
+        const std::vector<std::string> finished = CLogWriter::Captured();
+        CLogWriter::StopCapture();
+        EXPECT_FALSE(CrashLogged(finished, inUse));
+        EXPECT_FALSE(CrashLogged(finished, unfinished));
+    }
 }
 
 // The very first backup of a set killed in its only file: a new backup to the path

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 #include "IKSCheck.h"
@@ -11,16 +12,25 @@
 
 namespace {
 
-// A disc or file prompt that nobody should see: every file the run needs is there.
-unsigned long RefusePrompt(void* context, unsigned long, void*)
+unsigned long AnswerPrompt(void* context, unsigned long message, void* data)
 {
-    ++*static_cast<int*>(context);
-    return KS_RESULT(KS_MODULE_CONSOLE, 0x607);
+    return (*static_cast<const CheckPromptAnswer*>(context))(message, data);
 }
 
 } // namespace
 
 NewestVersionCheck CheckNewestVersion(std::wstring path, int* prompts)
+{
+    if (prompts == nullptr)
+        return CheckNewestVersionAnswering(std::move(path), nullptr);
+    // A disc or file prompt that nobody should see: every file the run needs is there.
+    return CheckNewestVersionAnswering(std::move(path), [prompts](unsigned long, void*) {
+        ++*prompts;
+        return static_cast<unsigned long>(KS_RESULT(KS_MODULE_CONSOLE, 0x607));
+    });
+}
+
+NewestVersionCheck CheckNewestVersionAnswering(std::wstring path, const CheckPromptAnswer& answer)
 {
     NewestVersionCheck out;
     void* object = nullptr;
@@ -45,8 +55,8 @@ NewestVersionCheck CheckNewestVersion(std::wstring path, int* prompts)
         rc = check->SetImgInfo(&version, &path[0]);
     for (int i = 0; rc == 0 && i < volumes; ++i)
         rc = check->AddCheck(&records[static_cast<size_t>(i)]);
-    if (rc == 0 && prompts != nullptr)
-        rc = check->SetPromptCall(RefusePrompt, prompts);
+    if (rc == 0 && answer)
+        rc = check->SetPromptCall(AnswerPrompt, const_cast<CheckPromptAnswer*>(&answer));
     if (rc == 0)
         rc = check->Execute();
     if (rc == 0) {

@@ -2,6 +2,7 @@
 // drives the checker: what the restore tests over sets ask of the checker.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct NewestVersionCheck {
@@ -12,3 +13,9 @@ struct NewestVersionCheck {
 
 // prompts, when given, counts the disc and file prompts, each refused.
 NewestVersionCheck CheckNewestVersion(std::wstring path, int* prompts = nullptr);
+
+// The checker's requests (a disc or a file, with the message's record), answered on
+// the run's thread as answer says: 0 when what it asks for is there now.
+using CheckPromptAnswer = std::function<unsigned long(unsigned long message, void* data)>;
+// The same check, each request answered by answer.
+NewestVersionCheck CheckNewestVersionAnswering(std::wstring path, const CheckPromptAnswer& answer);

@@ -2,7 +2,8 @@
 // a restore holds its partition from its queueing call to the end of its run, a
 // backup holds what it reads, and the run that comes second is refused with kind
 // 0x25C before it writes a byte, in this process or in another (RestoreTool), while
-// other partitions of the same disk stay free. A target that cannot be written (a
+// other partitions of the same disk stay free; a check holds the partition its set
+// lies on as a restore does. A target that cannot be written (a
 // file, or a block device set read-only) is refused when it is queued with kind
 // 0x257. Judged by fsck.fat, mtools and sha256.
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "FakeLoopRoot.h"
 #include "KSResult.h"
 #include "LoopDevice.h"
+#include "NewestVersionCheck.h"
 #include "RangeLockProcess.h"
 #include "RestoreFixture.h"
 #include "RestoreToolProcess.h"
@@ -392,6 +394,61 @@ TEST(RestoreDiskHold, ThePartitionARunReadsASetFromOrWritesItIntoIsNotRestoredOv
     }
     EXPECT_TRUE(backup.met) << "the backup program was never seen holding the partition it writes into";
     EXPECT_EQ(untouched, Sha256Of(target)) << "nothing was written";
+    std::system(("rm -rf '" + apart + "'").c_str());
+}
+
+// A check reads its set from the partition the set lies on for its whole run: a
+// restore onto that partition, queued while the check runs, is refused before it
+// writes a byte, and the check's end gives the partition back; a check of a set on
+// a partition a restore holds is refused in turn. The set (copies of a FAT16 volume
+// in two files) lies on the target's FAT32 partition as the test above arranges it;
+// one of its files is put aside, so that the check stops in the middle of its run to
+// ask for it, and the answer queues the restore, then puts the file back. The set
+// restored over the partition is read from another file system.
+TEST(RestoreDiskHold, ThePartitionACheckReadsItsSetFromIsNotRestoredOver)
+{
+    const HoldSets& sets = HoldSetsMade();
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = sets.folder + "/check-partition";
+    ASSERT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/checked'").c_str()));
+    char made[] = "/dev/shm/check-hold-XXXXXX";
+    if (mkdtemp(made) == nullptr)
+        GTEST_SKIP() << "no file system apart from the tests' own";
+    const std::string apart = made;
+    ASSERT_EQ(0, std::system(("cp '" + Narrow(sets.fat32) + "' '" + apart + "/fat32.rvd'").c_str()));
+    const std::wstring fat32Apart = Wide(apart + "/fat32.rvd");
+
+    const std::string target = MakeTargetDisk(folder);
+    const std::vector<std::string> files = BackUpSplitCopies(folder + "/checked", disk.fat16.index, 4);
+    ASSERT_EQ(2u, files.size()) << "a set of two files";
+    const std::string aside = folder + "/checked/" + files[0];
+    ASSERT_EQ(0, std::rename(aside.c_str(), (folder + "/" + files[0]).c_str()));
+    const std::string untouched = Sha256Of(target);
+
+    FakeLoopRoot root(folder + "/root", sets.folder, target, disk.fat32);
+    unsigned long queuedDuring = ~0ul;
+    int asked = 0;
+    const NewestVersionCheck checked = CheckNewestVersionAnswering(
+        Wide(folder + "/checked/" + files.back()), [&](unsigned long message, void*) -> unsigned long {
+            if (message != KS_IMG_MSG_LOCATE_FILE || asked++ != 0)
+                return KS_RESULT(KS_MODULE_CONSOLE, 0x607);
+            RestoreEngine engine = MakeEngine();
+            queuedDuring = Queue(engine.get(), fat32Apart, disk.fat32);
+            return static_cast<unsigned long>(std::rename((folder + "/" + files[0]).c_str(), aside.c_str()));
+        });
+    EXPECT_EQ(1, asked) << "the check asked for the file put aside";
+    EXPECT_TRUE(RefusedInUse(queuedDuring, KS_MODULE_RESTORE)) << "a restore onto the partition the check reads";
+    EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
+    EXPECT_EQ(untouched, Sha256Of(target)) << "nothing was written";
+
+    RestoreEngine engine = MakeEngine();
+    EXPECT_EQ(0u, Queue(engine.get(), fat32Apart, disk.fat32)) << "once the check has ended";
+    // The other way round: while that restore holds the partition, a check of the set
+    // on it is refused rather than read files being overwritten.
+    const NewestVersionCheck refused = CheckNewestVersion(Wide(folder + "/checked/" + files.back()));
+    EXPECT_TRUE(RefusedInUse(refused.result, KS_MODULE_CHECKER)) << "a check of the set on the partition restored";
+    engine.reset();
+    EXPECT_EQ(0u, CheckNewestVersion(Wide(folder + "/checked/" + files.back())).result) << "once it is given up";
     std::system(("rm -rf '" + apart + "'").c_str());
 }
 

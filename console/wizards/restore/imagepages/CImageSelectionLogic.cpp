@@ -144,15 +144,15 @@ bool CImageSelectionLogic::GetVer(const std::string& path)
     version_ = versions[0];
     // The chosen file is part of a version offered unless it is one of the files
     // after the set's last finished version, which the container names.
-    const std::vector<std::string> unfinished = UnfinishedRunFiles(path);
+    const UnfinishedRunNote unfinished = UnfinishedRunNoteOf(path);
     const size_t slash = path.find_last_of('/');
     const std::string chosenName = slash == std::string::npos ? path : path.substr(slash + 1);
     chosenFileOffered_ = true;
-    for (const std::string& name : unfinished)
+    for (const std::string& name : unfinished.names)
         if (strcasecmp(name.c_str(), chosenName.c_str()) == 0)
             chosenFileOffered_ = false;
     state_ = State::Open;
-    unfinishedNote_ = UnfinishedRunText(unfinished);
+    unfinishedNote_ = unfinished.text;
     return true;
 }
 

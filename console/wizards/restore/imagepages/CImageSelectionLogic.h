@@ -39,7 +39,8 @@ public:
     const _KS_VERSION& Version() const { return version_; }
     bool PasswordAccepted() const { return passwordAccepted_; }
     // What the page says above the versions of an open set whose newest files were
-    // never finished or were cut short; empty otherwise.
+    // never finished or were cut short, or are being written by another backup now;
+    // empty otherwise.
     const std::string& UnfinishedNote() const { return unfinishedNote_; }
     // The first version's comment as multibyte text.
     std::string Comment();

@@ -7,7 +7,9 @@
 // fsck.fat, ntfsfix, mtools, ntfscat, sfdisk and sha256sum.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <strings.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -166,8 +168,38 @@ protected:
         return stuck;
     }
 
+    // How the newest file of a walked set was left by the append that wrote it.
+    enum class NewestFile {
+        Killed,       // killed in it: never finished
+        BeingWritten, // stopped alive in it: a backup writing the set now
+    };
+    void WalkASetWhoseNewestFileHoldsNoVersion(NewestFile how, const std::string& name, const std::string& note);
+
     // The summary page's text of the last whole-disk walk.
     std::string summary_;
+};
+
+// A backup program stopped alive in the middle of its file (StopBackupToolAt): killed
+// at the end unless it was let go on.
+struct StoppedBackup {
+    int pid = -1;
+    StoppedBackup() = default;
+    StoppedBackup(const StoppedBackup&) = delete;
+    StoppedBackup& operator=(const StoppedBackup&) = delete;
+    ~StoppedBackup()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Lets it go on to its end: its exit status, or -1.
+    int Continue()
+    {
+        const int status = ContinueBackupTool(pid);
+        pid = -1;
+        return status;
+    }
 };
 
 std::string Narrow(const std::wstring& path) { return std::string(path.begin(), path.end()); }
@@ -463,20 +495,23 @@ TEST_F(RestoreLauncherSetWalk, ASetOfTwoVersionsRestoresTheVersionTheWizardOffer
     EXPECT_EQ("", CommandOutput("mdir -b -i '" + restored + "' ::/NEWER.TXT 2>/dev/null")) << "the newer file is absent";
 }
 
-// A set whose newest file is unfinished: version 0 of the FAT32 volume, then the
-// volume changed and a second version appended by the backup tool, killed with
-// SIGKILL when 2 MiB of its file were written. Opened through that unfinished file,
-// the wizard says above the versions it offers that the newest file was never
-// finished or was cut short, is offered the one finished version and restores it:
-// the restored volume passes fsck.fat and holds the files of version 0.
-TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresItsFinishedVersion)
+// A set whose newest file holds no finished version: version 0 of the FAT32 volume,
+// then the volume changed and a second version appended by the backup tool, stopped
+// when 2 MiB of its file were written, and there killed with SIGKILL (a file never
+// finished) or left alive (a backup writing the set now, which holds it). Opened
+// through that newest file, the wizard says above the versions it offers what the file
+// is (note), is offered the one finished version and restores it: the restored volume
+// passes fsck.fat and holds the files of version 0. A backup left alive then goes on
+// to its end.
+void RestoreLauncherSetWalk::WalkASetWhoseNewestFileHoldsNoVersion(NewestFile how, const std::string& name,
+                                                                   const std::string& note)
 {
     const BackupDisk& fixture = BackupDisk::Get();
-    const std::string folder = MakeWorkFolder("restore-launcher-walk-unfinished");
+    const std::string folder = MakeWorkFolder("restore-launcher-walk-" + name);
     const std::string source = folder + "/source.img";
     ASSERT_EQ(0, std::system(("cp --sparse=always '" + fixture.Path() + "' '" + source + "'").c_str()));
     BackupToolRun backup{BACKUP_TOOL_FILE, source,
-                         {"--level", "0", "--all-sectors", folder + "/crashed.rvd",
+                         {"--level", "0", "--all-sectors", folder + "/" + name + ".rvd",
                           "0:" + std::to_string(fixture.fat32.index)}};
     ASSERT_EQ(0, RunBackupToolToItsEnd(backup));
     const std::string older = CutSectors(source, fixture.fat32.start, fixture.fat32.sectors, folder + "/older.vol");
@@ -485,21 +520,26 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
                               " '" + folder + "/newer.txt' ::/NEWER.TXT")
                                  .c_str()));
     backup.args.insert(backup.args.begin(), "--append");
-    ASSERT_TRUE(KillBackupToolAt(backup, STOP_AT_BYTES_FILE, "crashed1.RVD", 2u << 20));
-    const std::string unfinished = folder + "/crashed1.RVD";
-    ASSERT_EQ(std::to_string(2u << 20) + "\n", CommandOutput("stat -c %s '" + unfinished + "'"));
+    const std::string newestName = name + "1.RVD";
+    StoppedBackup writer;
+    if (how == NewestFile::Killed)
+        ASSERT_TRUE(KillBackupToolAt(backup, STOP_AT_BYTES_FILE, newestName, 2u << 20));
+    else
+        ASSERT_GT(writer.pid = StopBackupToolAt(backup, STOP_AT_BYTES_FILE, newestName, 2u << 20), 0);
+    const std::string newest = folder + "/" + newestName;
+    ASSERT_EQ(std::to_string(2u << 20) + "\n", CommandOutput("stat -c %s '" + newest + "'"));
     const std::string target = MakeRestoreTarget(folder);
 
     CRestoreWizardDialog::SetCommandFactory(RecordingTheRealCommands);
-    std::string title, text, note, dateSize;
+    std::string title, text, shown, dateSize;
     std::vector<CloneGuiStep> steps = {
         {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
-         [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), unfinished.c_str()); }},
+         [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), newest.c_str()); }},
         {"the note above the versions", [] { return Sensitive(Next()); },
          [&] {
              GtkWidget* label = ImagePage()->GetUnfinishedLabel();
              if (GTK_WIDGET_MAPPED(label))
-                 note = gtk_label_get_text(GTK_LABEL(label));
+                 shown = gtk_label_get_text(GTK_LABEL(label));
          }},
         {"next to the volumes", [] { return Sensitive(Next()); },
          [&dateSize] {
@@ -510,12 +550,9 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
     const std::string stuck = RunSteps(std::move(steps), fixture.fat32.start, title, text);
     CRestoreWizardDialog::SetCommandFactory(nullptr);
     ASSERT_EQ("", stuck);
-    EXPECT_EQ("The newest file of this image set, crashed1.RVD, was never finished or was cut short: its backup "
-              "is not listed below.",
-              note)
-        << "said above the versions offered";
+    EXPECT_EQ(note, shown) << "said above the versions offered";
     EXPECT_EQ("Succeed", title) << text;
-    // The finished version's date, without the unfinished file's own size under it.
+    // The finished version's date, without the newest file's own size under it.
     EXPECT_NE(std::string::npos, dateSize.find("Date:")) << dateSize;
     EXPECT_EQ(std::string::npos, dateSize.find("Size:")) << dateSize;
     ASSERT_EQ(1u, g_recordedQueue.size());
@@ -532,6 +569,26 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresI
     EXPECT_EQ(0, std::system(("fsck.fat -n '" + restored + "' >/dev/null 2>&1").c_str()));
     ExpectSameFatFiles(restored, older);
     EXPECT_EQ("", CommandOutput("mdir -b -i '" + restored + "' ::/NEWER.TXT 2>/dev/null")) << "the newer file is absent";
+    if (how == NewestFile::BeingWritten) {
+        EXPECT_EQ(0, writer.Continue()) << "the backup writing the set ends whole";
+    }
+}
+
+TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsUnfinishedOffersAndRestoresItsFinishedVersion)
+{
+    WalkASetWhoseNewestFileHoldsNoVersion(NewestFile::Killed, "crashed",
+                                          "The newest file of this image set, crashed1.RVD, was never finished or was "
+                                          "cut short: its backup is not listed below.");
+}
+
+// The newest file held by a backup writing it now is no unfinished one: the page says
+// the set is in use, naming the file, and still offers and restores the finished version.
+TEST_F(RestoreLauncherSetWalk, ASetAnotherBackupIsWritingSaysItIsInUseAndRestoresItsFinishedVersion)
+{
+    WalkASetWhoseNewestFileHoldsNoVersion(NewestFile::BeingWritten, "written",
+                                          "The image set is in use: another backup is writing written1.RVD now. Its "
+                                          "finished backups are listed below; wait for that backup to end to restore "
+                                          "its own.");
 }
 
 // A set of two versions whose newest file was finished and damaged later (a byte of
