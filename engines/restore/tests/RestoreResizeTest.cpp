@@ -158,18 +158,29 @@ const ResizeFatDisk& FatResizeDisk()
     return disk;
 }
 
+// The disk's FAT16 and FAT32 volumes, each backed up into a set of its own folder.
+struct FatResizeSets {
+    std::wstring fat16, fat32;
+};
+
+FatResizeSets BackUpFat16And32(const ResizeFatDisk& disk, const std::string& folder)
+{
+    setenv(CDiskMap::kImagesVariable, disk.path.c_str(), 1);
+    FatResizeSets sets;
+    if (std::system(("mkdir -p '" + folder + "/16' '" + folder + "/32'").c_str()) != 0)
+        return sets;
+    sets.fat16 = BackUpOne(folder + "/16", disk.fat16.index);
+    sets.fat32 = BackUpOne(folder + "/32", disk.fat32.index);
+    return sets;
+}
+
 TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
 {
     const ResizeFatDisk& disk = FatResizeDisk();
     ASSERT_FALSE(disk.path.empty());
     const std::string folder = MakeWorkFolder("restore-fat-resize");
-    setenv(CDiskMap::kImagesVariable, disk.path.c_str(), 1);
-    std::wstring sets[2];
-    const char* names[] = {"/16", "/32"};
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(0, std::system(("mkdir -p '" + folder + names[i] + "'").c_str()));
-        sets[i] = BackUpOne(folder + names[i], (i == 0 ? disk.fat16 : disk.fat32).index);
-    }
+    const FatResizeSets sets = BackUpFat16And32(disk, folder);
+    ASSERT_FALSE(sets.fat16.empty() || sets.fat32.empty());
     struct FatCase {
         const FixturePartition* source;
         const char* type;
@@ -192,7 +203,8 @@ TEST(RestoreResize, FatVolumesAreResizedWhereTheirClustersMustChange)
         SCOPED_TRACE(std::to_string(c.source->start) + " onto " + std::to_string(c.sectors));
         const std::string target = MakeOnePartitionDisk(folder, c.sectors, c.type);
         setenv(CDiskMap::kImagesVariable, (disk.path + ":" + target).c_str(), 1);
-        const _KS_PROGRESS_INFO record = RestoreOnto(sets[c.source == &disk.fat16 ? 0 : 1], c.sectors, c.source->start);
+        const _KS_PROGRESS_INFO record =
+            RestoreOnto(c.source == &disk.fat16 ? sets.fat16 : sets.fat32, c.sectors, c.source->start);
         if (c.refusal != 0) {
             EXPECT_TRUE(IsRefusal(record.Result, c.refusal)) << std::hex << record.Result;
             EXPECT_TRUE(PartitionIsBlank(target, c.sectors));
@@ -224,13 +236,8 @@ TEST(RestoreResize, FatVolumesAreLaidStraightOntoThePartitionWithNoTemporaryFold
     const ResizeFatDisk& disk = FatResizeDisk();
     ASSERT_FALSE(disk.path.empty());
     const std::string folder = MakeWorkFolder("restore-fat-direct");
-    setenv(CDiskMap::kImagesVariable, disk.path.c_str(), 1);
-    std::wstring sets[2];
-    const char* names[] = {"/16", "/32"};
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(0, std::system(("mkdir -p '" + folder + names[i] + "'").c_str()));
-        sets[i] = BackUpOne(folder + names[i], (i == 0 ? disk.fat16 : disk.fat32).index);
-    }
+    const FatResizeSets sets = BackUpFat16And32(disk, folder);
+    ASSERT_FALSE(sets.fat16.empty() || sets.fat32.empty());
     const struct {
         const char* what;
         const FixturePartition* source;
@@ -252,7 +259,7 @@ TEST(RestoreResize, FatVolumesAreLaidStraightOntoThePartitionWithNoTemporaryFold
         setenv(CDiskMap::kImagesVariable, (disk.path + ":" + target).c_str(), 1);
         setenv("TMPDIR", (folder + "/no-such-folder").c_str(), 1);
         const _KS_PROGRESS_INFO record =
-            RestoreOnto(sets[c.source == &disk.fat16 ? 0 : 1], c.sectors, c.source->start, c.fileSystem);
+            RestoreOnto(c.source == &disk.fat16 ? sets.fat16 : sets.fat32, c.sectors, c.source->start, c.fileSystem);
         if (oldTmp != nullptr)
             setenv("TMPDIR", keptTmp.c_str(), 1);
         else
