@@ -15,6 +15,7 @@
 #include "CloneGuiDriver.h"
 #include "CommandOutput.h"
 #include "DLG_RESULT.h"
+#include "GuiEvents.h"
 #include "LauncherWalkSteps.h"
 #include "SlowedDiskWrites.h"
 #include "TargetStateClaims.h"
