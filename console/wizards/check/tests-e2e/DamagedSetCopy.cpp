@@ -118,6 +118,14 @@ uint64_t LocateOverfillingByte(const std::string& file, size_t volumeIndex, cons
     return 0;
 }
 
+uint64_t VolumeListLastByte(const std::string& file)
+{
+    _KS_IMG_TAIL tail{};
+    if (!ReadTail(file, &tail) || tail.VolumeListStored == 0)
+        return 0;
+    return KSTailVolumeListPos(tail) + tail.VolumeListStored - 1;
+}
+
 void FlipByte(const std::string& file, uint64_t pos)
 {
     const int fd = open(file.c_str(), O_RDWR);

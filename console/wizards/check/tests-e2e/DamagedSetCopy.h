@@ -28,6 +28,10 @@ StoredBlockPlace LocateStoredBlock(const std::string& file, size_t volumeIndex);
 // was. 0 when no byte of the block does that.
 uint64_t LocateOverfillingByte(const std::string& file, size_t volumeIndex, const StoredBlockPlace& place);
 
+// The file position of the last stored byte of the file's volume list (the end of
+// its compressed stream's check sum); 0 when the file has no tail to say.
+uint64_t VolumeListLastByte(const std::string& file);
+
 // Flips every bit of the byte at pos.
 void FlipByte(const std::string& file, uint64_t pos);
 
