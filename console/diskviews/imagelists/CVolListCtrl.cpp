@@ -16,7 +16,7 @@ const ImageListColumns kCheckColumns{CVolListCtrl::COL_HEIGHT, CVolListCtrl::COL
 
 CVolListCtrl::CVolListCtrl(bool showCheckBoxes) : CImageVolListBase(showCheckBoxes, kCheckColumns) {}
 
-int CVolListCtrl::InitList(ITasque* cmd, const char* path, _KS_VERSION* version)
+unsigned long CVolListCtrl::InitList(ITasque* cmd, const char* path, _KS_VERSION* version)
 {
     m_checked.clear();
     m_diskCount = 0;
@@ -27,7 +27,8 @@ int CVolListCtrl::InitList(ITasque* cmd, const char* path, _KS_VERSION* version)
     // The old view goes before its records: its rows point into them.
     InstallTreeView(store, COL_HEIGHT);
     int count = 0;
-    m_records = FetchImageVolumes(cmd, path, version, m_checkImage != 0, &count);
+    unsigned long failure = 0;
+    m_records = FetchImageVolumes(cmd, path, version, m_checkImage != 0, &count, &failure);
     if (m_checkImage == 0)
         m_volumeCount = count;
     const int checked = m_checkImage != 0 ? 1 : 0;
@@ -58,7 +59,7 @@ int CVolListCtrl::InitList(ITasque* cmd, const char* path, _KS_VERSION* version)
     for (_KS_VOLUME& volume : m_records)
         m_checked.push_back(&volume);
     NotifyRowChecked();
-    return 0;
+    return failure;
 }
 
 unsigned long CVolListCtrl::GetSelectedVol(_KS_VOLUME& out) const

@@ -36,8 +36,9 @@ public:
     // before InitList.
     void SetCheckImage() { m_checkImage = 1; }
     // (Re)fills the list with the volumes of version, then calls the row-checked
-    // function. Returns 0.
-    int InitList(ITasque* cmd, const char* path, _KS_VERSION* version);
+    // function. Returns 0, or the group's code when it could not list the volumes
+    // (the list is then empty).
+    unsigned long InitList(ITasque* cmd, const char* path, _KS_VERSION* version);
 
     // The checked volumes' records, in tree order; their count. The records are handed
     // on as the set stores them.

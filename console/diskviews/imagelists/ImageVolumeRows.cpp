@@ -43,40 +43,54 @@ std::vector<ImageDiskVolumes> GroupImageVolumes(const std::vector<_KS_VOLUME>& v
 }
 
 std::vector<_KS_VOLUME> FetchImageVolumes(ITasque* cmd, const char* path, _KS_VERSION* version, bool checkGroup,
-                                          int* lastCount)
+                                          int* lastCount, unsigned long* failure)
 {
     if (lastCount != nullptr)
         *lastCount = 0;
+    if (failure != nullptr)
+        *failure = 0;
     std::vector<_KS_VOLUME> volumes;
     if (cmd == nullptr || path == nullptr || version == nullptr)
         return volumes;
     std::vector<wchar_t> wide = WidePathFor(path, kImagePathCharacters);
     long count = 0;
+    unsigned long result = 0;
     if (checkGroup) {
         int n = 0;
         cmd->CheckSetImgInfo(version, wide.data());
-        cmd->CheckGetImgVolumes(nullptr, 0, &n, version);
+        result = cmd->CheckGetImgVolumes(nullptr, 0, &n, version);
         count = n;
     } else {
         unsigned long n = 0;
         cmd->RestoreSetImgInfo(version, wide.data());
-        cmd->RestoreGetImgVolumes(nullptr, 0, &n, version);
+        result = cmd->RestoreGetImgVolumes(nullptr, 0, &n, version);
         count = static_cast<long>(n);
     }
     if (lastCount != nullptr)
         *lastCount = static_cast<int>(count);
-    if (count < 1)
+    if (count < 1) {
+        // Asked for the count alone, a group may answer "no room" with the count set:
+        // only a call that gave no count failed.
+        if (failure != nullptr)
+            *failure = result;
         return volumes;
+    }
     volumes.assign(static_cast<size_t>(count), _KS_VOLUME{});
     long fetched = count;
     if (checkGroup) {
         int n = static_cast<int>(count);
-        cmd->CheckGetImgVolumes(volumes.data(), static_cast<unsigned long>(count), &n, version);
+        result = cmd->CheckGetImgVolumes(volumes.data(), static_cast<unsigned long>(count), &n, version);
         fetched = n;
     } else {
         unsigned long n = static_cast<unsigned long>(count);
-        cmd->RestoreGetImgVolumes(volumes.data(), static_cast<unsigned long>(count), &n, version);
+        result = cmd->RestoreGetImgVolumes(volumes.data(), static_cast<unsigned long>(count), &n, version);
         fetched = static_cast<long>(n);
+    }
+    if (result != 0) {
+        if (failure != nullptr)
+            *failure = result;
+        volumes.clear();
+        return volumes;
     }
     if (fetched >= 0 && fetched < count)
         volumes.resize(static_cast<size_t>(fetched));

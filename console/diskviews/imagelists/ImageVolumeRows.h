@@ -32,6 +32,9 @@ std::vector<ImageDiskVolumes> GroupImageVolumes(const std::vector<_KS_VOLUME>& v
 constexpr int kMbrRowPartition = 0x10000;
 
 // The volumes of a version, through the restore group or the check-image group.
-// lastCount receives the count the group reported (0 on failure).
+// lastCount receives the count the group reported (0 on failure). When the group
+// cannot list them (a volume list that does not unpack), no record is given (a record
+// left as zeros would be listed, ticked and refused later as an invalid value) and
+// failure, when given, receives its code; else 0.
 std::vector<_KS_VOLUME> FetchImageVolumes(ITasque* cmd, const char* path, _KS_VERSION* version, bool checkGroup,
-                                          int* lastCount);
+                                          int* lastCount, unsigned long* failure = nullptr);

@@ -52,6 +52,9 @@ public:
     // Cancel: the path entry's text is remembered, then the wizard closes.
     void OnQuitClicked(const std::string& entryText);
     void OnVolumesTicked(int count);
+    // The chosen set's volumes could not be listed (code): said as every failure to
+    // read the file is, naming it, and Next stays off.
+    void VolumesNotListed(const std::string& path, unsigned long code) { NoteError(path, code, true); }
 
     const _KS_VERSION& Version() const { return version_; }
     bool PasswordAccepted() const { return passwordAccepted_; }

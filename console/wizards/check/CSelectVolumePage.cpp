@@ -263,9 +263,10 @@ void CSelectVolumePage::ReplaceList(bool withVersion)
     m_list = std::make_unique<CVolListCtrl>(true);
     m_list->SetCheckImage();
     m_list->SetRowCheckedCallBack(&CSelectVolumePage::OnVolListRowChecked, this);
+    unsigned long notListed = 0;
     if (withVersion) {
         _KS_VERSION version = m_logic.Version();
-        m_list->InitList(m_tasque, m_wizard->GetParam()->szImagePath, &version);
+        notListed = m_list->InitList(m_tasque, m_wizard->GetParam()->szImagePath, &version);
     } else {
         m_list->InitList(nullptr, nullptr, nullptr);
     }
@@ -280,6 +281,8 @@ void CSelectVolumePage::ReplaceList(bool withVersion)
     gtk_box_pack_start(GTK_BOX(m_listContainer), m_list->GetListWidgetInterface(), TRUE, TRUE, 0);
     gtk_widget_show_all(m_list->GetListWidgetInterface());
     m_logic.OnVolumesTicked(m_list->GetCheckedVolNum());
+    if (notListed != 0)
+        m_logic.VolumesNotListed(m_wizard->GetParam()->szImagePath, notListed);
 }
 
 void CSelectVolumePage::ShowBoxes(bool protectedSet)

@@ -82,7 +82,7 @@ SummaryText VolumeBlock(const char* imagePath, const _KS_VOLUME& v)
     Add(t, "      From file: " + RestoreDisplayTexts::ImagePath(imagePath) + "\n");
     Add(t, "\n  Checking image", true);
     Add(t, "\n");
-    Add(t, "     Hard disk: " + std::to_string(v.DiskNumber + 1));
+    Add(t, "     Hard disk: " + DiskName(v.DiskNumber));
     Add(t, "\n");
     Add(t, std::string("  Drive letter: ") + VolumeLetter(v));
     Add(t, "\n");

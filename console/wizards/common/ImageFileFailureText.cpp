@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <vector>
+#include <cstdlib>
 
+#include "ImageFileState.h"
 #include "KSImageFormat.h"
 #include "KSResult.h"
 
@@ -28,59 +29,16 @@ std::string FileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-} // namespace
+// The result kind of data that fails the image's own checks.
+constexpr unsigned long kBadDataKind = 0x00C;
 
-ImageFileShape ImageFileShapeOf(uint64_t size, const std::string& head, const std::string& tail)
-{
-    if (size == 0)
-        return ImageFileShape::Empty;
-    if (size < kMagicBytes.size() || head.compare(0, kMagicBytes.size(), kMagicBytes) != 0)
-        return ImageFileShape::NotAnImage;
-    if (size < sizeof(_KS_IMG_HEAD) + sizeof(_KS_IMG_TAIL) || tail.size() != sizeof(_KS_IMG_TAIL) ||
-        tail.compare(offsetof(_KS_IMG_TAIL, Magic), kMagicBytes.size(), kMagicBytes) != 0)
-        return ImageFileShape::CutShort;
-    return ImageFileShape::Whole;
-}
-
-ImageFileShape ReadImageFileShape(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return ImageFileShape::Unreadable;
-    struct stat status {};
-    ImageFileShape shape = ImageFileShape::Unreadable;
-    if (fstat(fd, &status) == 0) {
-        const auto size = static_cast<uint64_t>(status.st_size);
-        const std::string head = ReadAt(fd, 0, size < kMagicBytes.size() ? 0 : kMagicBytes.size());
-        const std::string tail =
-            size < sizeof(_KS_IMG_TAIL) ? std::string() : ReadAt(fd, size - sizeof(_KS_IMG_TAIL), sizeof(_KS_IMG_TAIL));
-        shape = ImageFileShapeOf(size, head, tail);
-    }
-    close(fd);
-    return shape;
-}
-
-std::string ImageFileFailureText(const std::string& path, ImageFileShape shape, const std::string& libraryText)
-{
-    switch (shape) {
-    case ImageFileShape::Empty:
-        return "The file " + FileName(path) + " is empty: it is not an image set.";
-    case ImageFileShape::NotAnImage:
-        return "The file " + FileName(path) + " is not an image set: it does not begin as an image file does.";
-    case ImageFileShape::CutShort:
-        return "The image file " + FileName(path) +
-               " is cut short: it ends before its last record, so it was not written to its end or was truncated "
-               "since.";
-    default:
-        return libraryText;
-    }
-}
-
-std::string DamagedImageFileText(const std::string& path, unsigned long code)
+// The damage a result kind names in the file at path, in words; empty for a kind
+// that names none.
+std::string DamageText(const std::string& path, unsigned long kind)
 {
     const std::string file = "The image file " + FileName(path);
-    switch (KSResultKind(code)) {
-    case 0x00C:
+    switch (kind) {
+    case kBadDataKind:
         return file + " is damaged: its data failed the image's own checks (a block or a record of it is not as it "
                       "was written).";
     case 0x064:
@@ -97,11 +55,75 @@ std::string DamagedImageFileText(const std::string& path, unsigned long code)
     }
 }
 
+} // namespace
+
+ImageFileShape ReadImageFileShape(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return ImageFileShape::Unreadable;
+    struct stat status {};
+    const bool sized = fstat(fd, &status) == 0;
+    const auto size = static_cast<uint64_t>(sized ? status.st_size : 0);
+    const std::string head = sized && size >= kMagicBytes.size() ? ReadAt(fd, 0, kMagicBytes.size()) : std::string();
+    close(fd);
+    if (!sized)
+        return ImageFileShape::Unreadable;
+    if (size == 0)
+        return ImageFileShape::Empty;
+    if (head != kMagicBytes)
+        return ImageFileShape::NotAnImage;
+    // It begins as an image file does: whether it was finished, and holds as it was
+    // written, is the container's to say, by the rule it reads sets with.
+    std::wstring wide(path.size() + 1, L'\0');
+    const size_t n = std::mbstowcs(&wide[0], path.c_str(), wide.size());
+    if (n == static_cast<size_t>(-1))
+        return ImageFileShape::Unreadable;
+    wide.resize(n);
+    _KS_IMG_HEAD imageHead{};
+    _KS_IMG_TAIL imageTail{};
+    switch (ReadImageState(wide.c_str(), &imageHead, &imageTail)) {
+    case ImageFileState::Finished:
+        return ImageFileShape::Whole;
+    case ImageFileState::Damaged:
+        return ImageFileShape::Damaged;
+    case ImageFileState::Unfinished:
+        return ImageFileShape::CutShort;
+    case ImageFileState::NotImage:
+        break;
+    }
+    // A head that does not hold: the start of one that never reached its end, or one
+    // damaged since it was written.
+    return HeadNeverWritten(wide.c_str()) ? ImageFileShape::CutShort : ImageFileShape::Damaged;
+}
+
+std::string ImageFileFailureText(const std::string& path, ImageFileShape shape, const std::string& libraryText)
+{
+    switch (shape) {
+    case ImageFileShape::Empty:
+        return "The file " + FileName(path) + " is empty: it is not an image set.";
+    case ImageFileShape::NotAnImage:
+        return "The file " + FileName(path) + " is not an image set: it does not begin as an image file does.";
+    case ImageFileShape::CutShort:
+        return "The image file " + FileName(path) +
+               " is cut short: it ends before its last record, so it was not written to its end or was truncated "
+               "since.";
+    case ImageFileShape::Damaged:
+        return DamageText(path, kBadDataKind);
+    default:
+        return libraryText;
+    }
+}
+
+std::string DamagedImageFileText(const std::string& path, unsigned long code)
+{
+    return DamageText(path, KSResultKind(code));
+}
+
 bool SaysTheFileIsNoSet(unsigned long code)
 {
-    constexpr unsigned long kBadImage = 0x00C;
     constexpr unsigned long kNoVersion = 0x601;
-    return KSResultKind(code) == kBadImage || KSResultKind(code) == kNoVersion;
+    return KSResultKind(code) == kBadDataKind || KSResultKind(code) == kNoVersion;
 }
 
 std::string ImageFileFailureText(const std::string& path, unsigned long code, const std::string& libraryText)
@@ -109,7 +131,7 @@ std::string ImageFileFailureText(const std::string& path, unsigned long code, co
     const std::string damaged = DamagedImageFileText(path, code);
     if (!SaysTheFileIsNoSet(code))
         return damaged.empty() ? libraryText : damaged;
-    // A file whose head and last record are whole is damaged inside.
+    // A file whose head and last record hold is damaged inside.
     const ImageFileShape shape = ReadImageFileShape(path);
     return shape == ImageFileShape::Whole && !damaged.empty() ? damaged
                                                               : ImageFileFailureText(path, shape, libraryText);

@@ -12,15 +12,14 @@ enum class ImageFileShape {
     Unreadable,   // the file cannot be opened
     Empty,        // no byte at all
     NotAnImage,   // it does not start with an image file's head
-    CutShort,     // an image file's head, but no closing record at its end
-    Whole,        // head and closing record: what fails lies inside
+    CutShort,     // an image file's head (or the start of one), but no closing record at its end
+    Damaged,      // it was finished (its end holds a closing record), but its head or that record does not hold
+    Whole,        // head and closing record hold: what fails lies inside
 };
 
-// The shape of the file's first and last bytes.
+// The shape of the file's first and last bytes, by the image container's rule for
+// unfinished and damaged files.
 ImageFileShape ReadImageFileShape(const std::string& path);
-// The shape of a file of size bytes whose first four bytes are head and last 192
-// bytes end with tail (empty strings when the file is shorter).
-ImageFileShape ImageFileShapeOf(uint64_t size, const std::string& head, const std::string& tail);
 
 // Whether code says the chosen file's data is not as an image set's should be (a
 // bad image, or a set that lists no version): the file's shape then tells more.
@@ -32,8 +31,9 @@ bool SaysTheFileIsNoSet(unsigned long code);
 // after its last "/"); empty for every other code.
 std::string DamagedImageFileText(const std::string& path, unsigned long code);
 
-// The text to show: for a file that is empty, not an image set or cut short, what it
-// is, naming the file (the part of path after its last "/"); otherwise libraryText.
+// The text to show: for a file that is empty, not an image set, cut short or damaged
+// at its ends, what it is, naming the file (the part of path after its last "/");
+// otherwise libraryText.
 std::string ImageFileFailureText(const std::string& path, ImageFileShape shape, const std::string& libraryText);
 // The text for code, the engine's answer on the file at path as it lies on disk:
 // what the file's shape shows when the code says the data is not a set's, else the

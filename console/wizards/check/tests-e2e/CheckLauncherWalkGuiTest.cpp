@@ -515,9 +515,10 @@ void ClickBrowserRow(GtkWidget* tree, GtkTreePath* path)
 
 } // namespace
 
-// Files that are no image set, chosen in the browser: an empty X.RVD and a copy of a
-// set's file cut in half. The error box names the file and says what is wrong with it,
-// nothing of drive letters; the set's own file shows its size as every page prints one.
+// Files that are no image set, chosen in the browser: an empty X.RVD, a copy of a
+// set's file cut in half, and a copy whose volume list was damaged (the last byte of
+// its stream changed). The error box names the file and says what is wrong with it,
+// nothing of drive letters nor of an invalid value, and Next stays off.
 TEST_F(CheckLauncherWalkGuiTest, TheImagePageSaysWhatIsWrongWithAChosenFile)
 {
     const ImageSet clean = BackUpFixture("check-launcher-texts");
@@ -528,6 +529,10 @@ TEST_F(CheckLauncherWalkGuiTest, TheImagePageSaysWhatIsWrongWithAChosenFile)
     ASSERT_EQ(0, std::system((": > '" + sets + "/X.RVD'").c_str()));
     ASSERT_EQ(0, std::system(("head -c $(( $(stat -c %s '" + whole + "') / 2 )) '" + whole + "' > '" + sets +
                               "/DEMO.RVD'").c_str()));
+    ASSERT_EQ(0, std::system(("cp '" + whole + "' '" + sets + "/VOLS.RVD'").c_str()));
+    const uint64_t volumeListEnd = VolumeListLastByte(sets + "/VOLS.RVD");
+    ASSERT_GT(volumeListEnd, 0u);
+    ASSERT_NO_FATAL_FAILURE(FlipByte(sets + "/VOLS.RVD", volumeListEnd));
     root.Write("/mnt/volinfo", "/dev/sda1 on " + root.Root() + "/mnt/P1 type vfat (ro) [SETS]\n");
 
     TitledDialogWatcher watcher;
@@ -535,6 +540,7 @@ TEST_F(CheckLauncherWalkGuiTest, TheImagePageSaysWhatIsWrongWithAChosenFile)
     // watcher of their own answers them.
     TitledDialogWatcher errorWatcher;
     std::vector<std::string> errors;
+    std::vector<bool> nextOn;
     bool walked = false;
     errorWatcher.AnswerTitled("Error", [&](GtkDialog* box) { errors.push_back(ClickFirstButton(box)); });
     watcher.AnswerTitled(CChkImgWizard::kTitle, [&](GtkDialog* dialog) {
@@ -553,13 +559,15 @@ TEST_F(CheckLauncherWalkGuiTest, TheImagePageSaysWhatIsWrongWithAChosenFile)
             gui_events::TapKey(GDK_Right);
             gui_wait::Settle(200);
         }
-        for (const char* name : {"X.RVD", "DEMO.RVD"}) {
+        for (const char* name : {"X.RVD", "DEMO.RVD", "VOLS.RVD"}) {
             const size_t before = errors.size();
             GtkTreePath* row = nullptr;
             ASSERT_TRUE(gui_wait::Until([&] { return (row = BrowserRow(tree, sets + "/" + name)) != nullptr; }, 5000));
             ClickBrowserRow(tree, row);
             gtk_tree_path_free(row);
             ASSERT_TRUE(gui_wait::Until([&] { return errors.size() > before; }, 10000)) << name;
+            gui_wait::Settle(100);
+            nextOn.push_back(GTK_WIDGET_IS_SENSITIVE(ButtonLabelled(window, "_Next>")) != FALSE);
         }
         GtkWidget* cancel = ButtonLabelled(window, "_Cancel");
         ASSERT_NE(nullptr, cancel);
@@ -571,10 +579,14 @@ TEST_F(CheckLauncherWalkGuiTest, TheImagePageSaysWhatIsWrongWithAChosenFile)
     gui_wait::Settle();
 
     EXPECT_TRUE(walked);
-    ASSERT_EQ(2u, errors.size());
+    ASSERT_EQ(3u, errors.size());
     EXPECT_NE(std::string::npos, errors[0].find("The file X.RVD is empty: it is not an image set.")) << errors[0];
     EXPECT_NE(std::string::npos, errors[1].find("The image file DEMO.RVD is cut short")) << errors[1];
-    for (const std::string& text : errors)
+    EXPECT_NE(std::string::npos, errors[2].find("The image file VOLS.RVD is damaged")) << errors[2];
+    for (const std::string& text : errors) {
         EXPECT_EQ(std::string::npos, text.find("drive letter")) << text;
+        EXPECT_EQ(std::string::npos, text.find("invalid value")) << text;
+    }
+    EXPECT_EQ(std::vector<bool>(3, false), nextOn) << "Next leads on from a file whose volumes cannot be read";
     EXPECT_EQ(nullptr, ModalDialogAnswerer::FindModalDialog()) << "the wizard stayed on screen";
 }

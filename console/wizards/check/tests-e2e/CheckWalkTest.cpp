@@ -180,25 +180,40 @@ TEST(CheckWalk, ACleanSetPassesAndADamagedCopyFailsWithTheCodesText)
         EXPECT_EQ(2, walk.view.blocks);
         EXPECT_EQ(1u, walk.wizard.Count("DestoryDlg"));
     }
-    // One byte in the middle of a stored block of the second volume (FAT32), found
-    // through the reader's own block listing.
-    const std::string copy = CopySet(set.folder, "check-walk-damaged") + "/" + set.files[0];
-    const StoredBlockPlace place = LocateStoredBlock(copy, 1);
+    // One byte of a stored block of the second volume (FAT32), found through the
+    // reader's own block listing: in the block's middle, where the block no longer
+    // matches its CRC-64 or no longer inflates; and one whose change makes the block's
+    // stream fill more than the block's size as it is unpacked (the container's "output
+    // filled" kind, which a changed byte of a compressed block gives as often as not).
+    const StoredBlockPlace place = LocateStoredBlock(Narrow(set, 0), 1);
     ASSERT_GT(place.stored, 0u);
-    ASSERT_NO_FATAL_FAILURE(FlipByte(copy, place.filePos + place.stored / 2));
-    Walk walk;
-    const unsigned long code = walk.FailsWithTheContainersText(copy);
-    // The block no longer matches its CRC-64, or no longer inflates.
-    EXPECT_TRUE(KSResultKind(code) == 0x00C || KSResultKind(code) == 0x064) << std::hex << code;
-    // The box names the damage and the file.
-    EXPECT_EQ(DamagedImageFileText(copy, code), walk.view.results[0].text);
-    EXPECT_NE(std::string::npos, walk.view.results[0].text.find("The image file " + set.files[0] + " is damaged"))
-        << walk.view.results[0].text;
-    // The run reached the second volume and ended there: its block was the last shown.
-    ASSERT_EQ(2u, walk.view.blockTexts.size());
-    ASSERT_EQ(2u, walk.select.Volumes().size());
-    EXPECT_EQ(Flat(ChkImgTexts::VolumeBlock(copy.c_str(), *walk.select.Volumes()[1])), walk.view.blockTexts[1]);
-    EXPECT_NE(std::string::npos, walk.view.blockTexts[1].find("FAT32")) << walk.view.blockTexts[1];
+    const uint64_t overfilling = LocateOverfillingByte(Narrow(set, 0), 1, place);
+    ASSERT_GT(overfilling, 0u) << "no byte of the block makes it unpack past its size";
+    const struct {
+        const char* what;
+        uint64_t at;
+    } damage[] = {
+        {"the block's middle byte", place.filePos + place.stored / 2},
+        {"a byte that makes the block unpack past its size", overfilling},
+    };
+    int n = 0;
+    for (const auto& d : damage) {
+        SCOPED_TRACE(d.what);
+        const std::string copy = CopySet(set.folder, "check-walk-damaged-" + std::to_string(n++)) + "/" + set.files[0];
+        ASSERT_NO_FATAL_FAILURE(FlipByte(copy, d.at));
+        Walk walk;
+        const unsigned long code = walk.FailsWithTheContainersText(copy);
+        EXPECT_TRUE(KSResultKind(code) == 0x00C || KSResultKind(code) == 0x064) << std::hex << code;
+        // The box names the damage and the file.
+        EXPECT_EQ(DamagedImageFileText(copy, code), walk.view.results[0].text);
+        EXPECT_NE(std::string::npos, walk.view.results[0].text.find("The image file " + set.files[0] + " is damaged"))
+            << walk.view.results[0].text;
+        // The run reached the second volume and ended there: its block was the last shown.
+        ASSERT_EQ(2u, walk.view.blockTexts.size());
+        ASSERT_EQ(2u, walk.select.Volumes().size());
+        EXPECT_EQ(Flat(ChkImgTexts::VolumeBlock(copy.c_str(), *walk.select.Volumes()[1])), walk.view.blockTexts[1]);
+        EXPECT_NE(std::string::npos, walk.view.blockTexts[1].find("FAT32")) << walk.view.blockTexts[1];
+    }
 }
 
 TEST(CheckWalk, ASplitSetWithAMiddleFileCutShortFailsWithTheCodesText)

@@ -12,6 +12,7 @@
 #include "BackupDisk.h"
 #include "BackupRunner.h"
 #include "KSImageFormat.h"
+#include "KSResult.h"
 
 namespace {
 
@@ -66,7 +67,63 @@ StoredBlockPlace LocateStoredBlock(const std::string& file, size_t volumeIndex)
     place.stored = KSBlockStored(middle);
     place.firstCluster = middle.FirstCluster;
     place.blocks = blocks.size();
+    place.offset = middle.Offset;
     return place;
+}
+
+namespace {
+
+// What the container's own check of the block at stream offset gives, read in turn
+// from volume volumeIndex of the set.
+unsigned long BlockCheckResult(const std::string& file, size_t volumeIndex, uint64_t offset)
+{
+    std::unique_ptr<IKSCofran, CofranDeleter> set(OpenSet(Wide(file), L"", KS_OPEN_SEQUENTIAL));
+    if (!set)
+        return ~0ul;
+    _KS_IMG_FILE_INFO info{};
+    info.Size = sizeof info;
+    if (set->GetCofranInfo(&info) != 0 || volumeIndex >= info.VolumeCount)
+        return ~0ul;
+    std::vector<_KS_VOLUME> volumes(info.VolumeCount);
+    if (set->GetVolumes(volumes.data(), info.VolumeCount) != 0 || set->OpenVolume(&volumes[volumeIndex]) != 0)
+        return ~0ul;
+    unsigned long result = ~0ul;
+    for (;;) {
+        _KS_BLOCK block{};
+        const unsigned long rc = set->CheckNextBlock(&block);
+        if (block.Offset == offset) {
+            result = rc;
+            break;
+        }
+        if (rc != 0)
+            break;
+    }
+    set->CloseVolume();
+    set->CloseCofran();
+    return result;
+}
+
+} // namespace
+
+uint64_t LocateOverfillingByte(const std::string& file, size_t volumeIndex, const StoredBlockPlace& place)
+{
+    // Past the stream's two-byte header, short of its four-byte sum.
+    for (uint64_t pos = place.filePos + 2; pos + 4 < place.filePos + place.stored; ++pos) {
+        FlipByte(file, pos);
+        const unsigned long rc = BlockCheckResult(file, volumeIndex, place.offset);
+        FlipByte(file, pos);
+        if (KSResultKind(rc) == 0x00E)
+            return pos;
+    }
+    return 0;
+}
+
+uint64_t VolumeListLastByte(const std::string& file)
+{
+    _KS_IMG_TAIL tail{};
+    if (!ReadTail(file, &tail) || tail.VolumeListStored == 0)
+        return 0;
+    return KSTailVolumeListPos(tail) + tail.VolumeListStored - 1;
 }
 
 void FlipByte(const std::string& file, uint64_t pos)

@@ -13,12 +13,24 @@ struct StoredBlockPlace {
     uint32_t stored = 0;    // stored bytes
     uint32_t firstCluster = 0;
     size_t blocks = 0;      // blocks the volume lists in this file
+    uint64_t offset = 0;    // its stream offset
 };
 
 // The middle block (by listing order) of volume volumeIndex (0 = first) of the
 // single-file set file, as its reader lists it. Fails the test when the set cannot
 // be opened or the volume lists no stored block.
 StoredBlockPlace LocateStoredBlock(const std::string& file, size_t volumeIndex);
+
+// A byte of the stored block at place (of volume volumeIndex of the single-file set
+// file) whose change makes the block's compressed stream fill more than the block's
+// size as it is unpacked (the container's kind 0x00E), found by changing its bytes in
+// turn and reading the block through the container reader; the file is left as it
+// was. 0 when no byte of the block does that.
+uint64_t LocateOverfillingByte(const std::string& file, size_t volumeIndex, const StoredBlockPlace& place);
+
+// The file position of the last stored byte of the file's volume list (the end of
+// its compressed stream's check sum); 0 when the file has no tail to say.
+uint64_t VolumeListLastByte(const std::string& file);
 
 // Flips every bit of the byte at pos.
 void FlipByte(const std::string& file, uint64_t pos);

@@ -191,6 +191,36 @@ TEST(ChkImgProceedLogicTest, FailedEndShowsTheCodeOrTheDiscRefusal)
     }
 }
 
+// A check that ends on damage names the damage and the set's file: a stored block
+// whose bytes fail their checks or do not unpack, and one whose stream unpacks past the
+// size it was written at (the container's "output filled" kind, which one changed byte
+// of a compressed block gives as often as not), never a buffer or a path too short.
+// The same kind from another module keeps its own text.
+TEST(ChkImgProceedLogicTest, AnEndOnDamageNamesTheDamageAndTheFile)
+{
+    const std::string unpack = "The image file set.rvd is damaged: a block of it could not be unpacked.";
+    const struct {
+        unsigned long code;
+        std::string text;
+    } cases[] = {
+        {0x008A300E, unpack},
+        {0x008B3064, unpack},
+        {0x0052300C, "The image file set.rvd is damaged: its data failed the image's own checks (a block or a "
+                     "record of it is not as it was written)."},
+        {0x00FBA00E, ProceedTextOf(0x00FBA00E)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ProceedPage p(1);
+        p.tasque.checkTimeline = {Step(0, 2), Step(0, 3, c.code)};
+        ASSERT_TRUE(p.logic.InitPage());
+        p.PollToEnd();
+        ASSERT_EQ(p.view.results.size(), 1u);
+        EXPECT_EQ(p.view.results[0].title, "Error");
+        EXPECT_EQ(p.view.results[0].text, c.text);
+    }
+}
+
 // Without the message file (or without a text for the code) the box still says what
 // failed: it names the code instead of staying empty.
 TEST(ChkImgProceedLogicTest, AFailureWithoutALibraryTextNamesItsCode)

@@ -81,13 +81,14 @@ TEST(ChkImgTextsTest, SummaryListsEachVolumeInOrder)
         EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(ch);
 }
 
-TEST(ChkImgTextsTest, VolumeBlockCountsDisksFromOne)
+// The stored volume's disk is named as every page names a disk, counted from 1.
+TEST(ChkImgTextsTest, VolumeBlockNamesTheDiskAsEveryPage)
 {
     const _KS_VOLUME v = Volume(3, 2, 0x06, 4096, 1);
     const SummaryText t = VolumeBlock("/mnt/P1/a.rvd", v);
     const std::string all = Joined(t);
     EXPECT_NE(all.find("\n  Checking image"), std::string::npos);
-    EXPECT_NE(all.find("     Hard disk: 2\n"), std::string::npos);
+    EXPECT_NE(all.find("     Hard disk: Disk 2\n"), std::string::npos) << all;
     EXPECT_NE(all.find("  Drive letter: D\n"), std::string::npos);
     EXPECT_NE(all.find("   File system: FAT16\n"), std::string::npos);
     EXPECT_NE(all.find("          Size: 2.00 MB \n"), std::string::npos);

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +36,7 @@
 #include "GuiEvents.h"
 #include "GuiTest.h"
 #include "GuiWait.h"
+#include "TargetStateClaims.h"
 #include "WidgetSearch.h"
 
 // While a clone prepares, the destination's new table is written and flushed. This
@@ -594,33 +594,6 @@ TEST_F(CloneDiskGui, AGptDiskKeepsNextDisabled)
     Launch(steps);
 }
 
-// What a box says of each partition of the destination: 1 holds its volume, 0 holds
-// no usable volume, -1 is empty; unsaid partitions stay -2.
-std::vector<int> ClaimsOf(const std::string& text, size_t partitions)
-{
-    std::vector<int> claims(partitions, -2);
-    const struct {
-        const char* pattern;
-        int claim;
-    } sentences[] = {
-        {"[Pp]artition (\\d+) holds its cloned volume", 1},
-        {"[Pp]artitions (\\d+) to (\\d+) hold their cloned volumes", 1},
-        {"[Pp]artition (\\d+) holds no usable volume", 0},
-        {"[Pp]artition (\\d+) is empty", -1},
-        {"[Pp]artitions (\\d+) to (\\d+) are empty", -1},
-    };
-    for (const auto& sentence : sentences) {
-        const std::regex pattern(sentence.pattern);
-        for (std::sregex_iterator m(text.begin(), text.end(), pattern), end; m != end; ++m) {
-            const size_t first = std::stoul((*m)[1]);
-            const size_t last = (*m)[2].matched ? std::stoul((*m)[2]) : first;
-            for (size_t p = first; p <= last && p >= 1 && p <= partitions; ++p)
-                claims[p - 1] = sentence.claim;
-        }
-    }
-    return claims;
-}
-
 // Cancelled midway (the first partition copied, the run on to the next), the clone
 // ends with a box that says what the destination now holds; every word of it is
 // checked against the disk: its table (sfdisk), each volume said to be there (fsck.fat,
@@ -668,15 +641,15 @@ TEST_F(CloneDiskGui, ACloneCancelledMidwaySaysWhatTheDestinationHolds)
               std::string::npos)
         << shown;
     const std::vector<int> claims = ClaimsOf(shown, rows.size());
-    EXPECT_EQ(claims[0], 1) << "the first partition was copied before the cancel: " << shown;
+    EXPECT_EQ(claims[0], kClaimItsVolume) << "the first partition was copied before the cancel: " << shown;
     size_t holdingNone = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("partition " + std::to_string(i + 1) + ": " + shown);
-        ASSERT_NE(claims[i], -2) << "every partition is named";
-        if (claims[i] == 0)
+        ASSERT_NE(claims[i], kClaimUnsaid) << "every partition is named";
+        if (claims[i] == kClaimNoVolume)
             ++holdingNone;
         const std::string volume = Cut(disk, rows[i].start, rows[i].size, "cancelled-" + std::to_string(i));
-        const bool holds = claims[i] == 1;
+        const bool holds = claims[i] == kClaimItsVolume;
         switch (rows[i].type) {
         case 0x06:
         case 0x0B:
@@ -696,7 +669,7 @@ TEST_F(CloneDiskGui, ACloneCancelledMidwaySaysWhatTheDestinationHolds)
     }
     // The run stopped in one partition, unless it stopped at the boot track.
     EXPECT_LE(holdingNone, 1u);
-    if (claims[0] == 1) {
+    if (claims[0] == kClaimItsVolume) {
         const std::string fat16 = Cut(disk, rows[0].start, rows[0].size, "cancelled-fat16");
         const std::string srcFat16 = Cut(g_paths[kSource], 63, 80262, "cancelled-src-fat16");
         for (const char* name : {"DOCS/FILE1.TXT", "BIG.BIN"}) {

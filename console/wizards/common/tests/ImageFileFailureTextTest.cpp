@@ -18,18 +18,43 @@ constexpr unsigned long kBadImage = 0x0123300C;
 constexpr unsigned long kNoVersion = 0x00455601;
 constexpr unsigned long kReadRefused = 0x00231106;
 
+// An image file's head as a backup writes it: its magic, size, format version and sum.
 std::string Head()
 {
-    std::string head(sizeof(_KS_IMG_HEAD), '\0');
-    head.replace(0, 4, "IMGF");
-    return head;
+    _KS_IMG_HEAD head{};
+    head.Magic = KS_IMG_MAGIC;
+    head.HeadSize = KS_IMG_HEAD_SIZE;
+    head.Version = KS_IMG_VERSION;
+    unsigned char bytes[KS_IMG_HEAD_SIZE];
+    KSImgHeadToBytes(head, bytes);
+    head.Checksum = KSImgHeadChecksum(bytes);
+    KSImgHeadToBytes(head, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-std::string Tail()
+// The closing record of a file of dataBytes of data behind its head (and an empty
+// volume list), with magic as given and a sum that adds up.
+std::string Tail(uint32_t dataBytes, uint32_t magic = KS_IMG_MAGIC)
 {
-    std::string tail(sizeof(_KS_IMG_TAIL), '\0');
-    tail.replace(offsetof(_KS_IMG_TAIL, Magic), 4, "IMGF");
-    return tail;
+    _KS_IMG_TAIL tail{};
+    tail.DataStart = KS_IMG_HEAD_SIZE;
+    tail.DataLength = dataBytes;
+    KSSetTailVolumeListPos(tail, uint64_t(KS_IMG_HEAD_SIZE) + dataBytes);
+    tail.Version = KS_IMG_VERSION;
+    tail.TailSize = KS_IMG_TAIL_SIZE;
+    tail.Magic = magic;
+    unsigned char bytes[KS_IMG_TAIL_SIZE];
+    KSImgTailToBytes(tail, bytes);
+    tail.Checksum = KSImgTailChecksum(bytes);
+    KSImgTailToBytes(tail, bytes);
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// bytes with the one at `at` changed.
+std::string Changed(std::string bytes, size_t at)
+{
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+    return bytes;
 }
 
 // A file of these bytes in a fresh folder; its path.
@@ -49,7 +74,10 @@ std::string FileOf(const std::string& name, const std::string& bytes)
 
 TEST(ImageFileFailureText, TheFileItselfTellsWhatIsWrongWithIt)
 {
-    const std::string whole = Head() + std::string(4096, 'd') + Tail();
+    const std::string data(4096, 'd');
+    const std::string whole = Head() + data + Tail(data.size());
+    const std::string damaged = "The image file DEMO1.RVD is damaged: its data failed the image's own checks (a block "
+                                "or a record of it is not as it was written).";
     const struct Case {
         const char* what;
         std::string name, bytes;
@@ -67,6 +95,12 @@ TEST(ImageFileFailureText, TheFileItselfTellsWhatIsWrongWithIt)
         {"a set cut before its tail", "DEMO.RVD", whole.substr(0, whole.size() - 100), ImageFileShape::CutShort,
          "The image file DEMO.RVD is cut short: it ends before its last record, so it was not written to its end "
          "or was truncated since."},
+        // Finished, then damaged at its ends: never taken for a file cut short.
+        {"a tail whose magic was changed and its sum made to add up", "DEMO1.RVD",
+         Head() + data + Tail(data.size(), KS_IMG_MAGIC - 1), ImageFileShape::Damaged, damaged},
+        {"one byte of the tail changed", "DEMO1.RVD", Changed(whole, whole.size() - KS_IMG_TAIL_SIZE + 152),
+         ImageFileShape::Damaged, damaged},
+        {"one byte of the head changed", "DEMO1.RVD", Changed(whole, 40), ImageFileShape::Damaged, damaged},
         // Whole around its data: the data inside is damaged.
         {"a whole file", "DEMO.RVD", whole, ImageFileShape::Whole,
          "The image file DEMO.RVD is damaged: its data failed the image's own checks (a block or a record of it is "

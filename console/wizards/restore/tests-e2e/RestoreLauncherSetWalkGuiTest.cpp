@@ -593,10 +593,10 @@ TEST_F(RestoreLauncherSetWalk, ASetAnotherBackupIsWritingSaysItIsInUseAndRestore
 
 // A set of two versions whose newest file was finished and damaged later (a byte of
 // its tail changed; its tail's magic changed with the checksum made to add up; 64 KiB
-// taken from its middle), opened by its first file: the image page's "Note" box
-// names the damage and the damaged file, the page offers no version (the older one
-// is not passed off as the newest) and keeps Next off, and the set's files are
-// unchanged.
+// taken from its middle), opened by its first file or by the damaged file itself: the
+// image page's "Note" box names the damage and the damaged file (never "cut short"),
+// the page offers no version (the older one is not passed off as the newest) and keeps
+// Next off, and the set's files are unchanged.
 TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsDamagedSaysSoAndOffersNoVersion)
 {
     const BackupDisk& fixture = BackupDisk::Get();
@@ -632,55 +632,59 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsDamagedSaysSoAndOffersNoVers
     };
     int n = 0;
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.what);
-        const std::string copy = folder + "/case" + std::to_string(n++);
-        ASSERT_EQ(0, std::system(("mkdir -p '" + copy + "' && cp '" + folder + "/damaged.RVD' '" + copy + "/'").c_str()));
-        const std::string first = copy + "/damaged.RVD", newest = copy + "/damaged1.RVD";
-        std::vector<unsigned char> bytes = finished;
-        k.apply(bytes);
-        ASSERT_TRUE(WriteBytes(newest, bytes));
-        const std::string hashes = CommandOutput("cd '" + copy + "' && sha256sum damaged.RVD damaged1.RVD");
+        for (const bool openedByTheNewest : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (openedByTheNewest ? ", chosen itself" : ", the set's first file chosen"));
+            const std::string copy = folder + "/case" + std::to_string(n++);
+            ASSERT_EQ(0, std::system(("mkdir -p '" + copy + "' && cp '" + folder + "/damaged.RVD' '" + copy + "/'")
+                                         .c_str()));
+            const std::string first = copy + "/damaged.RVD", newest = copy + "/damaged1.RVD";
+            const std::string chosen = openedByTheNewest ? newest : first;
+            std::vector<unsigned char> bytes = finished;
+            k.apply(bytes);
+            ASSERT_TRUE(WriteBytes(newest, bytes));
+            const std::string hashes = CommandOutput("cd '" + copy + "' && sha256sum damaged.RVD damaged1.RVD");
 
-        std::string note, nameShown;
-        bool nextOn = true, versionShown = true;
-        std::vector<CloneGuiStep> steps = {
-            // Chosen as a click in the browser comes: from the main loop, so that the
-            // page's modal box runs while the driver goes on ticking.
-            {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
-             [&] {
-                 g_idle_add(
-                     [](gpointer path) {
-                         gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()),
-                                            static_cast<const std::string*>(path)->c_str());
-                         return FALSE;
-                     },
-                     const_cast<std::string*>(&first));
-             }},
-            {"the note", [] { return VisibleDialog("Note") != nullptr; },
-             [&] {
-                 GtkWidget* box = VisibleDialog("Note");
-                 note = MessageText(box);
-                 ClickDialogResponse(box, DLG_RESULT_OK);
-             }},
-            {"the page after it", [] { return VisibleDialog("Note") == nullptr; },
-             [&] {
-                 gui_wait::Settle(100);
-                 nextOn = Sensitive(Next());
-                 versionShown = GTK_WIDGET_MAPPED(ImagePage()->GetDateSizeLabel()) != FALSE;
-                 gui_events::Click(W()->GetCancelButton());
-             }},
-        };
-        CLogWriter::StartCapture();
-        CloneGuiDriver driver(std::move(steps), 10000);
-        COperationLauncher::Instance().StartRestore(window);
-        ASSERT_EQ("", driver.Stuck());
-        EXPECT_EQ(nullptr, W()) << "the wizard closed";
-        EXPECT_NE(std::string::npos, note.find("damaged1.RVD")) << note;
-        EXPECT_NE(std::string::npos, note.find("damaged")) << note;
-        EXPECT_EQ(std::string::npos, note.find("cut short")) << note;
-        EXPECT_FALSE(nextOn) << "Next leads on from a set whose newest version is damaged";
-        EXPECT_FALSE(versionShown) << "a version is offered as the set's";
-        EXPECT_EQ(hashes, CommandOutput("cd '" + copy + "' && sha256sum damaged.RVD damaged1.RVD"));
+            std::string note, nameShown;
+            bool nextOn = true, versionShown = true;
+            std::vector<CloneGuiStep> steps = {
+                // Chosen as a click in the browser comes: from the main loop, so that
+                // the page's modal box runs while the driver goes on ticking.
+                {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
+                 [&] {
+                     g_idle_add(
+                         [](gpointer path) {
+                             gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()),
+                                                static_cast<const std::string*>(path)->c_str());
+                             return FALSE;
+                         },
+                         const_cast<std::string*>(&chosen));
+                 }},
+                {"the note", [] { return VisibleDialog("Note") != nullptr; },
+                 [&] {
+                     GtkWidget* box = VisibleDialog("Note");
+                     note = MessageText(box);
+                     ClickDialogResponse(box, DLG_RESULT_OK);
+                 }},
+                {"the page after it", [] { return VisibleDialog("Note") == nullptr; },
+                 [&] {
+                     gui_wait::Settle(100);
+                     nextOn = Sensitive(Next());
+                     versionShown = GTK_WIDGET_MAPPED(ImagePage()->GetDateSizeLabel()) != FALSE;
+                     gui_events::Click(W()->GetCancelButton());
+                 }},
+            };
+            CLogWriter::StartCapture();
+            CloneGuiDriver driver(std::move(steps), 10000);
+            COperationLauncher::Instance().StartRestore(window);
+            ASSERT_EQ("", driver.Stuck());
+            EXPECT_EQ(nullptr, W()) << "the wizard closed";
+            EXPECT_NE(std::string::npos, note.find("damaged1.RVD")) << note;
+            EXPECT_NE(std::string::npos, note.find("damaged")) << note;
+            EXPECT_EQ(std::string::npos, note.find("cut short")) << note;
+            EXPECT_FALSE(nextOn) << "Next leads on from a set whose newest version is damaged";
+            EXPECT_FALSE(versionShown) << "a version is offered as the set's";
+            EXPECT_EQ(hashes, CommandOutput("cd '" + copy + "' && sha256sum damaged.RVD damaged1.RVD"));
+        }
     }
 }
 
