@@ -54,14 +54,29 @@ plain_build() {
     cmake --build "$plain" -j "$jobs"
 }
 
+# Many tests wait more than they compute (a walk waits on its window, a run on its
+# disk image): two more tests than cores keep the cores busy, about 1.6 times the
+# tests an hour of running as many as cores on a 2-core machine.
+test_jobs=$((jobs + 2))
+
+# Costs of the slowest tests as measured on a 2-core machine, so that a fresh build
+# starts them first instead of last (ctest keeps its own figures after one run).
+seed_test_costs() {
+  local costs="$1/Testing/Temporary/CTestCostData.txt"
+  [ -f "$costs" ] && return 0
+  mkdir -p "$(dirname "$costs")" && cp tests/ctest-costs.txt "$costs"
+}
+
 sanitizer_tests() {
+  seed_test_costs "$build"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+    ctest --test-dir "$build" --output-on-failure -j "$test_jobs" --timeout 600
 }
 
 plain_tests() {
-  ctest --test-dir "$plain" --output-on-failure -j "$jobs" --timeout 900 -L '^(unit|valgrind)$'
+  seed_test_costs "$plain"
+  ctest --test-dir "$plain" --output-on-failure -j "$test_jobs" --timeout 900 -L '^(unit|valgrind)$'
 }
 
 sanitized_built=0
