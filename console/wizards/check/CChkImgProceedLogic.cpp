@@ -11,7 +11,6 @@
 #include "ImageFileFailureText.h"
 #include "ITasque.h"
 #include "KSProgressInfo.h"
-#include "KSResult.h"
 #include "MessageBoxContents.h"
 #include "WizardText.h"
 
@@ -57,25 +56,6 @@ bool CChkImgProceedLogic::StartCheck()
     running_ = true;
     return true;
 }
-
-namespace {
-
-// The image container's kind for a stored blob whose zlib stream fills more than the
-// size it was written at; the kind of a blob that does not unpack.
-constexpr unsigned long kContainerOutputFilled = 0x00E;
-constexpr unsigned long kBlockDoesNotUnpack = 0x064;
-
-// What the run's end code says of the set: while the checker reads the set, a blob
-// that unpacks past its size (one changed byte of its stored bytes does that as often
-// as not) is a block that does not unpack, not a buffer or a path too short.
-unsigned long RunEndAsDamage(unsigned long code)
-{
-    if (KSResultModule(code) == KS_MODULE_CONTAINER && KSResultKind(code) == kContainerOutputFilled)
-        return KSMakeResult(KSResultLine(code), KS_MODULE_CONTAINER, kBlockDoesNotUnpack);
-    return code;
-}
-
-} // namespace
 
 std::string CChkImgProceedLogic::FailureBoxText(unsigned long code, const std::string& file) const
 {
@@ -125,7 +105,7 @@ bool CChkImgProceedLogic::Poll()
             // The checker names the file of the set it was reading when it failed.
             const std::string file = ProgressRecordText(progress.Text);
             view_.ShowResult("Error", GTK_MB_ICON_ERROR,
-                             FailureBoxText(RunEndAsDamage(code), file.empty() ? info.szImagePath : file));
+                             FailureBoxText(SetReadEndAsDamage(code), file.empty() ? info.szImagePath : file));
         }
         wizard_.DestoryDlg();
         return false;

@@ -120,6 +120,15 @@ std::string DamagedImageFileText(const std::string& path, unsigned long code)
     return DamageText(path, KSResultKind(code));
 }
 
+unsigned long SetReadEndAsDamage(unsigned long code)
+{
+    constexpr unsigned long kOutputFilled = 0x00E;
+    constexpr unsigned long kBlockDoesNotUnpack = 0x064;
+    if (KSResultModule(code) == KS_MODULE_CONTAINER && KSResultKind(code) == kOutputFilled)
+        return KSMakeResult(KSResultLine(code), KS_MODULE_CONTAINER, kBlockDoesNotUnpack);
+    return code;
+}
+
 bool SaysTheFileIsNoSet(unsigned long code)
 {
     constexpr unsigned long kNoVersion = 0x601;

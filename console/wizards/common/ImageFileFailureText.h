@@ -31,6 +31,12 @@ bool SaysTheFileIsNoSet(unsigned long code);
 // after its last "/"); empty for every other code.
 std::string DamagedImageFileText(const std::string& path, unsigned long code);
 
+// A run's end code as it speaks of the set it read: the container's "output filled"
+// kind, which a stored block answers when it unpacks past its size (one changed byte of
+// its stored bytes does that as often as not), is a block that does not unpack, not a
+// path or buffer too short. Every other code is returned as it is.
+unsigned long SetReadEndAsDamage(unsigned long code);
+
 // The text to show: for a file that is empty, not an image set, cut short or damaged
 // at its ends, what it is, naming the file (the part of path after its last "/");
 // otherwise libraryText.

@@ -1,5 +1,6 @@
 #include "CRestoreRunMonitor.h"
 
+#include "ImageFileFailureText.h"
 #include "WizardText.h"
 
 CRestoreRunMonitor::CRestoreRunMonitor(IRestoreRunView& view, bool diskRestore,
@@ -96,7 +97,8 @@ void CRestoreRunMonitor::Finish(const KSProgressInfoT<wchar_t>& p, const std::st
 
 std::string CRestoreRunMonitor::FailureBoxText(const KSProgressInfoT<wchar_t>& p) const
 {
-    std::string text = FailureText(messageText_ ? messageText_(p.Result) : std::string(), p.Result);
+    const unsigned long code = SetReadEndAsDamage(p.Result);
+    std::string text = FailureText(messageText_ ? messageText_(code) : std::string(), code);
     const std::string held = TargetStateAfterRun(written_, p.CurrentItem, RunStop::Failed);
     if (!held.empty())
         text += "\n\n" + held;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CRestoreRunMonitor.h"
+#include "KSResult.h"
 
 namespace {
 
@@ -94,6 +95,10 @@ TEST(RestoreRunMonitor, ResultBoxesByOutcome)
         {false, 0, "Succeed", 0, CRestoreRunMonitor::kSuccessText},
         {true, 0, "Succeed", 4, CRestoreRunMonitor::kDiskSuccessText},
         {true, 0x0123A05B, "Error", 3, Message(0x0123A05B)},
+        // A stored block of the set that unpacks past its size is a block that does not
+        // unpack, not a path or buffer too short.
+        {false, static_cast<uint32_t>(KSMakeResult(77, KS_MODULE_CONTAINER, 0x00E)), "Error", 3,
+         Message(static_cast<uint32_t>(KSMakeResult(77, KS_MODULE_CONTAINER, 0x064)))},
     };
     for (const Case& c : cases) {
         RecordingView view;
