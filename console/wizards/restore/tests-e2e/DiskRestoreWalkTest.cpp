@@ -26,6 +26,24 @@ uint64_t PlannedStart(const TagRSPartitionInfo& e)
                                                                    : e.addParam.FirstSector;
 }
 
+// The request the progress page queues for the set's volumes laid out on Disk 2 (item:
+// that disk's device-manager item) as planned.
+RestoreRunRequest WholeDiskRequest(ITasque& tasque, OpenedSet& set, IManagerItem* item, bool relaid,
+                                   const std::vector<TagRSPartitionInfo>& plan)
+{
+    RestoreRunRequest r;
+    r.tasque = &tasque;
+    r.diskRestore = true;
+    r.targetDisk = 2;
+    for (_KS_VOLUME& v : set.volumes)
+        r.volumes.push_back(&v);
+    r.volumes.push_back(nullptr);
+    r.targetItem = item;
+    r.relayout = relaid;
+    r.plan = plan;
+    return r;
+}
+
 } // namespace
 
 TEST(DiskRestoreWalk, WholeDiskOntoASmallerDiskIsLaidOutAnewAsPlanned)
@@ -68,16 +86,7 @@ TEST(DiskRestoreWalk, WholeDiskOntoASmallerDiskIsLaidOutAnewAsPlanned)
 
     IManagerItem* disk = nullptr;
     ASSERT_EQ(0u, tasque->GetDiskItem(1, &disk));
-    RestoreRunRequest r;
-    r.tasque = tasque.get();
-    r.diskRestore = true;
-    r.targetDisk = 2;
-    for (_KS_VOLUME& v : set.volumes)
-        r.volumes.push_back(&v);
-    r.volumes.push_back(nullptr);
-    r.targetItem = disk;
-    r.relayout = relaid;
-    r.plan = plan;
+    const RestoreRunRequest r = WholeDiskRequest(*tasque, set, disk, relaid, plan);
     CVessmarDiskTables tables;
     CRestoreRunPreparer preparer(tables, nullptr, nullptr);
     const RestoreRunOutcome out = preparer.Prepare(r);
@@ -151,16 +160,7 @@ TEST(DiskRestoreWalk, PartitionsTheWrittenTableCreatesHoldNoOldVolumeBeforeTheRu
 
     IManagerItem* disk = nullptr;
     ASSERT_EQ(0u, tasque->GetDiskItem(1, &disk));
-    RestoreRunRequest r;
-    r.tasque = tasque.get();
-    r.diskRestore = true;
-    r.targetDisk = 2;
-    for (_KS_VOLUME& v : set.volumes)
-        r.volumes.push_back(&v);
-    r.volumes.push_back(nullptr);
-    r.targetItem = disk;
-    r.relayout = relaid;
-    r.plan = plan;
+    const RestoreRunRequest r = WholeDiskRequest(*tasque, set, disk, relaid, plan);
     CRestoreRunPreparer preparer(tables, nullptr, nullptr);
     ASSERT_TRUE(preparer.Prepare(r).ready);
 

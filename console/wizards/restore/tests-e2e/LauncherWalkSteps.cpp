@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "CChkImgWizard.h"
 #include "CDeviceList.h"
 #include "CLogWriter.h"
 #include "COperationLauncher.h"
@@ -289,6 +290,20 @@ std::vector<CloneGuiStep> StepsToTheEnd(std::string& title, std::string& text, c
 }
 
 std::string Sh(const std::string& command) { return CommandOutput(command + " 2>&1"); }
+
+GtkWidget* CheckWizard() { return VisibleDialog(CChkImgWizard::kTitle); }
+
+GtkWidget* CheckPathEntry()
+{
+    return FindWidget(CheckWizard(),
+                      [](GtkWidget* w) { return GTK_IS_ENTRY(w) && gtk_entry_get_max_length(GTK_ENTRY(w)) == 512; });
+}
+
+int CheckPage()
+{
+    GtkWidget* pages = FindWidget(CheckWizard(), [](GtkWidget* w) { return GTK_IS_NOTEBOOK(w); });
+    return pages != nullptr ? gtk_notebook_get_current_page(GTK_NOTEBOOK(pages)) : -1;
+}
 
 std::string ScreenBehind(GtkWidget* window, const std::string& shot)
 {

@@ -43,6 +43,14 @@ GtkWidget* TargetDiskList();
 CSelectImageFilePage* ImagePage();
 void TypeInto(GtkWidget* spin, const std::string& text);
 std::string Sh(const std::string& command);
+
+// The check wizard's window, nullptr while it is not up.
+GtkWidget* CheckWizard();
+// The check wizard's first page "File name" entry: the one that takes a path of up to
+// 512 characters.
+GtkWidget* CheckPathEntry();
+// The page the check wizard shows, -1 while it is not up.
+int CheckPage();
 // The walk from the image page to Next on the target partition page: the set's file
 // put into the name entry, the stored volume chosen by its partition's first sector,
 // and the row of target disk 1 holding sector targetAt.

@@ -14,7 +14,6 @@
 #include "CCloneSourceSelectPage.h"
 #include "CCloneTargetSelectPage.h"
 #include "CCloneWizard.h"
-#include "CChkImgWizard.h"
 #include "CDisplayInfoPage.h"
 #include "CEditPartitionPage.h"
 #include "COperationLauncher.h"
@@ -141,17 +140,6 @@ TEST_F(ManyDisksWalk, EveryRestorePageIsDrawnAsTheWizardIsOnIt)
     ExpectUnchangedBut(1);
 }
 
-GtkWidget* CheckWizard() { return VisibleDialog(CChkImgWizard::kTitle); }
-GtkWidget* CheckPathEntry()
-{
-    return FindWidget(CheckWizard(),
-                      [](GtkWidget* w) { return GTK_IS_ENTRY(w) && gtk_entry_get_max_length(GTK_ENTRY(w)) == 512; });
-}
-int CheckPage()
-{
-    GtkWidget* pages = FindWidget(CheckWizard(), [](GtkWidget* w) { return GTK_IS_NOTEBOOK(w); });
-    return pages != nullptr ? gtk_notebook_get_current_page(GTK_NOTEBOOK(pages)) : -1;
-}
 GtkWidget* CheckButton(const char* label) { return ButtonLabelled(CheckWizard(), label); }
 
 // The set checked from its first page to the result box, each page judged on screen.

@@ -16,7 +16,6 @@
 #include "CCloneSourceSelectPage.h"
 #include "CCloneTargetSelectPage.h"
 #include "CCloneWizard.h"
-#include "CChkImgWizard.h"
 #include "COperationLauncher.h"
 #include "CRestoreWizardDialog.h"
 #include "ChannelFixture.h"
@@ -161,19 +160,6 @@ TEST_F(WizardCloseWalk, TheRestoreWizardClosesFromItsPages)
     }
 }
 
-GtkWidget* CheckWizard() { return VisibleDialog(CChkImgWizard::kTitle); }
-// The first page's "File name" entry: the one that takes a path of up to 512 characters.
-GtkWidget* CheckPathEntry()
-{
-    return FindWidget(CheckWizard(),
-                      [](GtkWidget* w) { return GTK_IS_ENTRY(w) && gtk_entry_get_max_length(GTK_ENTRY(w)) == 512; });
-}
-// The page the check wizard shows, -1 while it is not up.
-int CheckPage()
-{
-    GtkWidget* pages = FindWidget(CheckWizard(), [](GtkWidget* w) { return GTK_IS_NOTEBOOK(w); });
-    return pages != nullptr ? gtk_notebook_get_current_page(GTK_NOTEBOOK(pages)) : -1;
-}
 
 // The check wizard on its first page (the explorer) and on its summary page.
 TEST_F(WizardCloseWalk, TheCheckWizardClosesFromItsPages)
