@@ -235,6 +235,23 @@ protected:
         };
     }
 
+    // On to the target, its plan kept in g_plan, and the run started: the steps up to
+    // the delete question answered Yes.
+    static std::vector<CloneGuiStep> ToStartedClone(int target)
+    {
+        std::vector<CloneGuiStep> steps = ToTarget(target);
+        steps.push_back({"next", [target] { return TargetSelected() == target && Sensitive(Next()); },
+                         [] { gui_events::Click(Next()); }});
+        steps.push_back({"description", [] { return On(CLONE_PAGE_TASK_DESCRIPTION); },
+                         [] {
+                             g_plan = static_cast<CCloneTaskDescriptionPage*>(W()->Page(CLONE_PAGE_TASK_DESCRIPTION))->Plan();
+                             gui_events::Click(Next());
+                         }});
+        steps.push_back({"delete question", [] { return VisibleDialog("Warning") != nullptr; },
+                         [] { ClickDialogResponse(VisibleDialog("Warning"), DLG_RESULT_OK); }});
+        return steps;
+    }
+
     // The whole walk onto target, up to the finished log.
     static std::vector<CloneGuiStep> CloneOnto(int target, const std::string& shot, int source = kSource,
                                                int targetRow = -1)
@@ -601,16 +618,7 @@ TEST_F(CloneDiskGui, AGptDiskKeepsNextDisabled)
 TEST_F(CloneDiskGui, ACloneCancelledMidwaySaysWhatTheDestinationHolds)
 {
     std::string shown;
-    std::vector<CloneGuiStep> steps = ToTarget(kLarger);
-    steps.push_back({"next", [] { return TargetSelected() == kLarger && Sensitive(Next()); },
-                     [] { gui_events::Click(Next()); }});
-    steps.push_back({"description", [] { return On(CLONE_PAGE_TASK_DESCRIPTION); },
-                     [] {
-                         g_plan = static_cast<CCloneTaskDescriptionPage*>(W()->Page(CLONE_PAGE_TASK_DESCRIPTION))->Plan();
-                         gui_events::Click(Next());
-                     }});
-    steps.push_back({"delete question", [] { return VisibleDialog("Warning") != nullptr; },
-                     [] { ClickDialogResponse(VisibleDialog("Warning"), DLG_RESULT_OK); }});
+    std::vector<CloneGuiStep> steps = ToStartedClone(kLarger);
     // The log names the second partition once its copy begins.
     steps.push_back({"cancel midway",
                      [] {
@@ -720,16 +728,7 @@ TEST_F(CloneDiskGui, ACancelThatComesTooLateSaysTheCloneFinishedFirst)
     CancelAfterTheEnd::ended_ = false;
     SetCloneCommandFactory(CancellingAfterTheEnd);
     std::string title, shown;
-    std::vector<CloneGuiStep> steps = ToTarget(kLarger);
-    steps.push_back({"next", [] { return TargetSelected() == kLarger && Sensitive(Next()); },
-                     [] { gui_events::Click(Next()); }});
-    steps.push_back({"description", [] { return On(CLONE_PAGE_TASK_DESCRIPTION); },
-                     [] {
-                         g_plan = static_cast<CCloneTaskDescriptionPage*>(W()->Page(CLONE_PAGE_TASK_DESCRIPTION))->Plan();
-                         gui_events::Click(Next());
-                     }});
-    steps.push_back({"delete question", [] { return VisibleDialog("Warning") != nullptr; },
-                     [] { ClickDialogResponse(VisibleDialog("Warning"), DLG_RESULT_OK); }});
+    std::vector<CloneGuiStep> steps = ToStartedClone(kLarger);
     steps.push_back({"cancel while it runs",
                      [] { return On(CLONE_PAGE_TASK_PROGRESS) && Sensitive(W()->Footer().QuitWidget()); },
                      [] { gui_events::Click(W()->Footer().QuitWidget()); }});
