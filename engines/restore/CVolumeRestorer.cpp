@@ -8,6 +8,7 @@
 
 #include "CLogWriter.h"
 #include "CRawDisk.h"
+#include "FatGrowInPlace.h"
 #include "FatLayout.h"
 #include "KSResult.h"
 #include "LittleEndian.h"

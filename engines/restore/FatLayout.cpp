@@ -38,9 +38,13 @@ bool FatRestoreUsesCopier(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& ta
     const bool fat = source.FileSystem == KS_FS_FAT16 || source.FileSystem == KS_FS_FAT32;
     if (!fat || option != 0 || target.SectorCount == source.TotalSectors)
         return false;
-    const bool larger = target.SectorCount > source.TotalSectors;
-    return !larger || FatClusterSizeFor(source.FileSystem, target.SectorCount) != source.SectorsPerCluster ||
-           (source.FileSystem == KS_FS_FAT16 && target.FileSystem == KS_FS_FAT32);
+    if (target.SectorCount < source.TotalSectors)
+        return true;
+    const bool asksFat32 = FatTargetAsksFat32(target);
+    if (FatGrowsInPlace(source, target.SectorCount, asksFat32))
+        return false;
+    return FatClusterSizeFor(source.FileSystem, target.SectorCount) != source.SectorsPerCluster ||
+           (source.FileSystem == KS_FS_FAT16 && asksFat32);
 }
 
 bool FatTargetAsksFat32(const _KS_RESTORE_TARGET& target)
@@ -52,16 +56,6 @@ bool FatRestoreFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, 
 {
     return !FatRestoreUsesCopier(source, target, option) ||
            PlanFatVolumeLayout(FatVolumeShapeOf(source), target.SectorCount, FatTargetAsksFat32(target)).fits;
-}
-
-uint32_t FatSizeFor(const _KS_VOLUME& v, uint64_t sectors)
-{
-    const uint64_t spc = v.SectorsPerCluster;
-    if (v.FileSystem == KS_FS_FAT32)
-        return static_cast<uint32_t>((sectors + 2 * spc - v.ReservedSectors) * 4 / (512 * spc + 4 * v.NumberOfFats) + 1);
-    return static_cast<uint32_t>((sectors + 2 * spc - v.RootDirSectors - v.ReservedSectors) * 2 /
-                                     (512 * spc + 2 * v.NumberOfFats) +
-                                 1);
 }
 
 void PatchFatBootSector(unsigned char boot[512], uint8_t fileSystem, uint64_t sectors, uint32_t fatSize)

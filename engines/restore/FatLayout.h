@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "FatGrowInPlace.h"
 #include "KSRestoreRecords.h"
 #include "KSVolume.h"
 
@@ -14,8 +15,10 @@ uint32_t FatClusterSizeFor(uint8_t fileSystem, uint64_t sectors);
 
 // Whether the restore of source onto target (option: the sector-by-sector switch) goes
 // through the FAT copier: a FAT16 or FAT32 volume read by file system, onto a partition
-// of another size, unless the partition is larger and calls for the volume's own
-// cluster size (only its tables grow then) and no FAT copy is asked for.
+// of another size, unless the partition is larger and the volume grows in place there
+// (only its tables grow): its own clusters and type still suit the partition, or the
+// partition's size calls for its own cluster size, and no FAT32 layout is asked of a
+// FAT16 volume.
 bool FatRestoreUsesCopier(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
 
 // Whether the target partition is a FAT32 one, onto which a FAT16 volume goes as
@@ -25,9 +28,6 @@ bool FatTargetAsksFat32(const _KS_RESTORE_TARGET& target);
 // Whether the restore can lay the volume onto the target: the FAT copier's plan
 // decides where the copier does the work; every other road takes it.
 bool FatRestoreFits(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target, uint32_t option);
-
-// Sectors per FAT of the volume grown to sectors.
-uint32_t FatSizeFor(const _KS_VOLUME& volume, uint64_t sectors);
 
 // Patches the boot sector of a volume grown to sectors with a FAT of fatSize
 // sectors: FAT32 total and FAT size; FAT16 FAT size and the total in the field that

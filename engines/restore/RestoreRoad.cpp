@@ -1,5 +1,6 @@
 #include "RestoreRoad.h"
 
+#include "FatGrowInPlace.h"
 #include "FatLayout.h"
 
 bool RestoresAtSameSize(const _KS_VOLUME& source, const _KS_RESTORE_TARGET& target)
@@ -28,7 +29,11 @@ RestoreRoad ChooseRestoreRoad(const _KS_VOLUME& source, const _KS_RESTORE_TARGET
         // the same cluster size: only its FATs grow. Anything else is resized.
         return FatRestoreUsesCopier(source, target, option) ? RestoreRoad::kCopyFat : RestoreRoad::kGrowFat;
     }
-    // Any other file system (FAT12, one not recognised) onto a larger partition: its
-    // sectors as they stand at the partition's start, system area and all.
-    return larger ? RestoreRoad::kSectorWalk : RestoreRoad::kNoSmallerRoad;
+    if (!larger)
+        return RestoreRoad::kNoSmallerRoad;
+    // A FAT12 volume grows in place where FAT12 holds its clusters on the partition.
+    // Any other (one not recognised, a FAT12 volume FAT12 cannot hold there) keeps its
+    // sectors as they stand at the partition's start, system area and all: the pages
+    // say so before the run.
+    return RestoreKeepsVolumeSize(source, target.SectorCount, false) ? RestoreRoad::kSectorWalk : RestoreRoad::kGrowFat;
 }

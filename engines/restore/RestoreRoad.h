@@ -11,9 +11,9 @@
 enum class RestoreRoad {
     kBadVolume,         // no file system the engine restores, or sectors it cannot handle
     kSectorCopyTooLong, // every sector asked for, and the target is shorter than the volume
-    kSectorWalk,        // the volume's sectors as they stand, onto its size or a larger one
+    kSectorWalk,        // the volume's sectors as they stand, onto its size or a larger one (kept at its size)
     kGrowNtfs,          // the sectors as they stand, then the NTFS volume grown to the partition
-    kGrowFat,           // the sectors with larger FATs, keeping the cluster size
+    kGrowFat,           // the sectors with larger FATs, keeping the cluster size and FAT type
     kCopyNtfs,          // copied by file system onto another size
     kCopyFat,           // copied by file system with a new layout
     kNoSmallerRoad,     // a file system that restores only onto its size or larger

@@ -80,8 +80,10 @@ TEST(RestoreTargetLookup, EachRuleOverEveryPartitionBeforeTheNext)
 }
 }
 
+#include "FatGrowInPlace.h"
 #include "FatLayout.h"
 #include "LittleEndian.h"
+#include "RestoreRoad.h"
 
 namespace {
 TEST(RestoreFatLayout, TheBootSectorOfAGrownVolumeKeepsOneTotalField)
@@ -118,6 +120,7 @@ _KS_VOLUME FatRecord(uint8_t fileSystem, uint64_t sectors, uint16_t clusterSecto
 {
     _KS_VOLUME v{};
     v.FileSystem = fileSystem;
+    v.BytesPerSector = 512;
     v.TotalSectors = sectors;
     v.SectorsPerCluster = clusterSectors;
     v.ReservedSectors = fileSystem == KS_FS_FAT32 ? 32 : 1;
@@ -134,6 +137,7 @@ TEST(RestoreFatLayout, TheCopiersPlanDecidesTheRestoresItDoes)
 {
     const _KS_VOLUME fat32 = FatRecord(KS_FS_FAT32, 300000, 4, 2, 586, 24000);
     const _KS_VOLUME fat16 = FatRecord(KS_FS_FAT16, 409600, 8, 1, 200, 20000);
+    const _KS_VOLUME nearFat16 = FatRecord(KS_FS_FAT16, 2097144, 32, 2, 256, 300);
     const struct {
         const char* what;
         const _KS_VOLUME* volume;
@@ -145,7 +149,9 @@ TEST(RestoreFatLayout, TheCopiersPlanDecidesTheRestoresItDoes)
         {"same size", &fat32, 300000, 0, false, true},
         {"sector by sector onto a larger partition", &fat32, 400000, 1, false, true},
         {"larger, the same cluster size: tables grow", &fat32, 400000, 0, false, true},
-        {"larger, another cluster size", &fat32, 600000, 0, true, true},
+        {"larger, the size calls for larger clusters, the volume's own still suit FAT32: tables grow", &fat32, 600000,
+         0, false, true},
+        {"a FAT16 volume a track short of its partition: tables grow", &nearFat16, 2097152, 0, false, true},
         {"smaller, split clusters", &fat32, 150000, 0, true, true},
         {"smaller than the data and the larger tables of split clusters", &fat32, 97204, 0, true, false},
         {"FAT16 onto more than its clusters hold", &fat16, 901123, 0, true, true},
@@ -158,5 +164,59 @@ TEST(RestoreFatLayout, TheCopiersPlanDecidesTheRestoresItDoes)
         EXPECT_EQ(FatRestoreUsesCopier(*c.volume, target, c.option), c.copier);
         EXPECT_EQ(FatRestoreFits(*c.volume, target, c.option), c.fits);
     }
+}
+
+// The road a restore onto a larger partition takes, and whether it leaves the volume at
+// its size there: the engine's run and the console's pages ask the same rule.
+TEST(RestoreFatLayout, AVolumeGrowsInPlaceWhereItsOwnClustersAndTypeSuitThePartition)
+{
+    // FAT12 read by its file system: 2,036 clusters of 4 sectors, tables of 6.
+    _KS_VOLUME fat12 = FatRecord(KS_FS_FAT12, 8192, 4, 2, 6, 300);
+    // The same volume stored sector by sector: its record counts blocks, not clusters.
+    _KS_VOLUME fat12Blocks = fat12;
+    fat12Blocks.Flags = KS_VOLFLAG_NO_FS_READER | KS_VOLFLAG_ALL_SECTORS;
+    fat12Blocks.ReservedSectors = fat12Blocks.RootDirSectors = 0;
+    fat12Blocks.SectorsPerFat = fat12Blocks.NumberOfFats = 0;
+    const _KS_VOLUME nearFat16 = FatRecord(KS_FS_FAT16, 2097144, 32, 2, 256, 300);
+    const _KS_VOLUME nearFat32 = FatRecord(KS_FS_FAT32, 409563, 1, 2, 3193, 3000);
+    _KS_VOLUME other = fat12Blocks;
+    other.FileSystem = KS_FS_OTHER;
+    _KS_VOLUME ntfs = FatRecord(KS_FS_FAT16, 100000, 8, 2, 50, 300);
+    ntfs.FileSystem = KS_FS_NTFS;
+    const struct {
+        const char* what;
+        const _KS_VOLUME* volume;
+        uint64_t sectors;
+        uint32_t option;
+        RestoreRoad road;
+        bool keepsSize;
+    } cases[] = {
+        {"FAT12 onto 12,288 sectors: 3,059 clusters, tables of 9", &fat12, 12288, 0, RestoreRoad::kGrowFat, false},
+        {"FAT12 onto 32,256 sectors: more clusters than FAT12 holds", &fat12, 32256, 0, RestoreRoad::kSectorWalk, true},
+        {"FAT12 of 8 KiB clusters onto FAT12's largest partition", nullptr, 32256, 0, RestoreRoad::kGrowFat, false},
+        {"FAT12 of 8 KiB clusters past FAT12's largest partition", nullptr, 32257, 0, RestoreRoad::kSectorWalk, true},
+        {"FAT12 stored sector by sector, without its figures", &fat12Blocks, 12288, 0, RestoreRoad::kSectorWalk, true},
+        {"FAT12 at its own size", &fat12, 8192, 0, RestoreRoad::kSectorWalk, false},
+        {"FAT16 a track short of its partition", &nearFat16, 2097152, 0, RestoreRoad::kGrowFat, false},
+        {"FAT32 a track short of its partition", &nearFat32, 409600, 0, RestoreRoad::kGrowFat, false},
+        {"FAT32 onto a larger partition sector by sector", &nearFat32, 409600, 1, RestoreRoad::kSectorWalk, true},
+        {"no file system recognised onto a larger partition", &other, 12288, 0, RestoreRoad::kSectorWalk, true},
+        {"NTFS onto one sector more: its boot sector's copy", &ntfs, 100001, 0, RestoreRoad::kSectorWalk, false},
+        {"NTFS onto a larger partition", &ntfs, 200000, 0, RestoreRoad::kGrowNtfs, false},
+    };
+    const _KS_VOLUME fat12Large = FatRecord(KS_FS_FAT12, 16384, 16, 2, 3, 100);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const _KS_VOLUME& v = c.volume != nullptr ? *c.volume : fat12Large;
+        _KS_RESTORE_TARGET target{};
+        target.SectorCount = c.sectors;
+        EXPECT_EQ(ChooseRestoreRoad(v, target, c.option), c.road);
+        EXPECT_EQ(RestoreKeepsVolumeSize(v, c.sectors, c.option != 0), c.keepsSize);
+        if (c.option == 0) {
+            EXPECT_EQ(FatGrowsInPlace(v, c.sectors, false), c.road == RestoreRoad::kGrowFat);
+        }
+    }
+    EXPECT_EQ(FatSizeFor(fat12, 12288), 9u);
+    EXPECT_EQ(FatSizeFor(nearFat16, 2097152), 256u);
 }
 }

@@ -358,9 +358,11 @@ TEST(RestoreResize, FatFilesFarIntoTheVolumeMoveToTheFrontOfASmallerPartition)
     }
 }
 
-// A volume whose file system gets no resize of its own (FAT12, or one not recognised
-// at all) is copied as it stands into the start of a larger partition.
-TEST(RestoreResize, Fat12AndUnrecognisedVolumesAreCopiedAsTheyStandOntoLargerPartitions)
+// A volume the backup stored every sector of without its file system's figures (FAT12,
+// or one not recognised at all) keeps its size onto a larger partition: copied as it
+// stands into the partition's start, its boot sector and fsck.fat counting the sectors
+// and clusters it had (the pages say so before the run).
+TEST(RestoreResize, Fat12AndUnrecognisedVolumesKeepTheirSizeOntoLargerPartitions)
 {
     const BackupDisk& disk = BackupDisk::Get();
     const std::string folder = MakeWorkFolder("restore-as-it-stands");
@@ -388,13 +390,20 @@ TEST(RestoreResize, Fat12AndUnrecognisedVolumesAreCopiedAsTheyStandOntoLargerPar
     ASSERT_NE(volumes[1].Flags & KS_VOLFLAG_NO_FS_READER, 0);
     volumes[1].FileSystem = KS_FS_OTHER;
 
+    // The fixture's FAT12 volume: 8,192 sectors, 2,036 clusters.
+    ASSERT_NE(volumes[0].Flags & KS_VOLFLAG_NO_FS_READER, 0);
     const struct {
+        const char* what;
         const FixturePartition* from;
         uint64_t sectors;
         const char* type;
-    } cases[] = {{&disk.fat12, disk.fat12.sectors + 4096, "1"}, {&disk.fat16, disk.fat16.sectors + 8192, "da"}};
+    } cases[] = {
+        {"FAT12, half as large again", &disk.fat12, disk.fat12.sectors + 4096, "1"},
+        {"FAT12, three times as large", &disk.fat12, 3 * disk.fat12.sectors, "1"},
+        {"no file system recognised", &disk.fat16, disk.fat16.sectors + 8192, "da"},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.from->start);
+        SCOPED_TRACE(c.what);
         const std::string target = MakeOnePartitionDisk(folder, c.sectors, c.type);
         void* object = nullptr;
         ASSERT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
@@ -416,6 +425,14 @@ TEST(RestoreResize, Fat12AndUnrecognisedVolumesAreCopiedAsTheyStandOntoLargerPar
         if (c.from == &disk.fat12) {
             // Clusters the volume does not use are not copied: its files and checker tell.
             ExpectSameFat(restored, original, folder);
+            int status = 0;
+            const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1", &status);
+            EXPECT_EQ(status, 0) << fsck;
+            EXPECT_NE(fsck.find(" 8192 sectors total"), std::string::npos) << fsck;
+            EXPECT_NE(fsck.find(" 2036 data clusters"), std::string::npos) << fsck;
+            const std::vector<uint8_t> boot = BootSectorOf(restored);
+            ASSERT_EQ(boot.size(), 512u);
+            EXPECT_EQ(LoadLE16(boot.data() + 19), 8192u);
         } else {
             EXPECT_EQ(0, std::system(("cmp -s '" + restored + "' '" + original + "'").c_str()));
         }

@@ -29,7 +29,8 @@ SummaryText CDisplayInfoPageLogic::InitPage()
         lines.label = RestoreDisplayTexts::VolumeLabel(v);
         lines.size = RestoreDisplayTexts::PlannedSize(p, *info);
         lines.notes = FileSystemChangeNotes::For(v, static_cast<enumFILE_SYSTEM_TYPE>(p.FileSystem),
-                                                 info->bMakeActive != 0);
+                                                 info->bMakeActive != 0, RestoreDisplayTexts::PlannedSectors(p, *info),
+                                                 info->bSectorBySector != 0);
         // A partition chosen on the target page (not free space) is overwritten: named.
         if (info->chosenTarget.PartitionType != 0)
             text = RestoreSummaryTexts::PlannedPartition(

@@ -45,7 +45,7 @@ std::string SizeOfSectors(uint64_t sectors)
     return GetFileSizeString(static_cast<long long>(sectors * 512));
 }
 
-std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info)
+uint64_t PlannedSectors(const AddPartitionParam& p, const TagRestoreInfo& info)
 {
     // The target item is the disk (whole-disk restore) or a partition on it.
     IManagerItem* item = info.pTargetItem;
@@ -53,7 +53,12 @@ std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info)
     if (geometry == nullptr && item != nullptr)
         geometry = QueryItem<IDiskGeometry>(item->GetParent());
     const uint64_t sectorsPerTrack = geometry != nullptr ? geometry->GetSectorsPerTrack() : 63;
-    return SizeOfSectors(PlannedPartitionSectors(p, sectorsPerTrack));
+    return PlannedPartitionSectors(p, sectorsPerTrack);
+}
+
+std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info)
+{
+    return SizeOfSectors(PlannedSectors(p, info));
 }
 
 std::string TargetDiskName(const TagRestoreInfo& info)
@@ -74,9 +79,11 @@ RestoredPartitionLines PlannedEntry(const TagRestoreInfo& info, size_t i)
     if (i < info.volumes.size() && info.volumes[i] != nullptr) {
         // The file system the restore writes, which the plan's may not name.
         const _KS_VOLUME& v = *info.volumes[i];
-        kind = SourceVolumeFacts::RestoredKind(v, e.addParam.LastSector - e.addParam.FirstSector + 1,
-                                               static_cast<enumFILE_SYSTEM_TYPE>(kind), RestoreSectorBySector(v));
-        lines.notes = FileSystemChangeNotes::For(v, static_cast<enumFILE_SYSTEM_TYPE>(kind), e.u8Active != 0);
+        const uint64_t sectors = e.addParam.LastSector - e.addParam.FirstSector + 1;
+        kind = SourceVolumeFacts::RestoredKind(v, sectors, static_cast<enumFILE_SYSTEM_TYPE>(kind),
+                                               RestoreSectorBySector(v));
+        lines.notes = FileSystemChangeNotes::For(v, static_cast<enumFILE_SYSTEM_TYPE>(kind), e.u8Active != 0, sectors,
+                                                 RestoreSectorBySector(v));
     }
     lines.fileSystem = FileSystemName(kind, int(e.u32PartitionType));
     lines.size = PlannedSize(e.addParam, info);

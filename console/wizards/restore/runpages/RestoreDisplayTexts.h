@@ -20,8 +20,9 @@ std::string VolumeLabel(const _KS_VOLUME& v);
 std::string ImagePath(const char* path);
 std::string FileSystemName(uint32_t kind, int partitionType);
 std::string SizeOfSectors(uint64_t sectors);
-// The size of the partition that p plans on the wizard's target disk, as the restore
-// engine gets it.
+// The sectors of the partition that p plans on the wizard's target disk, as the restore
+// engine gets them, and their size as text.
+uint64_t PlannedSectors(const AddPartitionParam& p, const TagRestoreInfo& info);
 std::string PlannedSize(const AddPartitionParam& p, const TagRestoreInfo& info);
 // The wizard's target disk as every page names it ("Disk 2"): the record keeps a
 // partition restore's disk counted from 0 and a whole disk's or boot record's from 1.

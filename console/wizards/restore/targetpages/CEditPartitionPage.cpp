@@ -181,7 +181,8 @@ void CEditPartitionPage::ShowChangeNotes()
     AddPartitionParam planned{};
     const AddPartitionParam& shown = Plan(planned) ? planned : m_madeParams;
     const std::vector<std::string> notes = FileSystemChangeNotes::For(
-        *v, static_cast<enumFILE_SYSTEM_TYPE>(shown.FileSystem), info->bMakeActive != 0);
+        *v, static_cast<enumFILE_SYSTEM_TYPE>(shown.FileSystem), info->bMakeActive != 0,
+        PlannedPartitionSectors(shown, ItemFacts().sectorsPerTrack), SectorBySector());
     std::string text;
     for (const std::string& note : notes)
         text += (text.empty() ? "" : "\n") + note;

@@ -126,6 +126,73 @@ TEST(DisplayInfoPageLogic, AWholeDiskSummaryNamesTheSourceDiskAndItsPartitions)
     EXPECT_NE(std::string::npos, text.find("   Partition 2:  NTFS  8.00 MB")) << text;
 }
 
+// A volume the restore copies as it stands onto a larger partition (every sector asked
+// for, or stored without its file system's figures, as FAT12 is) keeps its size: the
+// summary says so, and how much of the partition stays unused, under the partition.
+TEST(DisplayInfoPageLogic, AVolumeThatKeepsItsSizeInALargerPartitionIsSaidBeforeTheRun)
+{
+    _KS_VOLUME fat12 = NtfsVolume();
+    fat12.FileSystem = KS_FS_FAT12;
+    fat12.PartitionType = 0x01;
+    fat12.Flags |= KS_VOLFLAG_NO_FS_READER | KS_VOLFLAG_ALL_SECTORS;
+    fat12.TotalSectors = 8192;
+    fat12.UsedSectors = 8192;
+    const _KS_VOLUME ntfs = NtfsVolume();
+    const std::string kept = "The volume keeps its size of 4.00 MB; the other 60.00 MB of the partition will stay unused.";
+    const struct {
+        const char* what;
+        const _KS_VOLUME* volume;
+        uint64_t sectors;
+        uint32_t sectorBySector;
+        std::string note; // empty: none
+    } cases[] = {
+        {"FAT12 onto 64 MB", &fat12, 2048 * 64, 0, kept},
+        {"FAT12 onto its own size", &fat12, 8192, 0, ""},
+        {"NTFS onto 64 MB: grown", &ntfs, 2048 * 64, 0, ""},
+        {"NTFS onto 64 MB sector by sector", &ntfs, 2048 * 64, 1,
+         "The volume keeps its size of " + GetFileSizeString(static_cast<long long>(ntfs.TotalSectors * 512)) +
+             "; the other " + GetFileSizeString(static_cast<long long>((2048 * 64 - ntfs.TotalSectors) * 512)) +
+             " of the partition will stay unused."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRecordingWizard wizard;
+        wizard.info.SetVolumes({c.volume});
+        wizard.info.bSectorBySector = c.sectorBySector;
+        wizard.info.newPartition.DriveLetter = '*';
+        wizard.info.newPartition.FirstSector = 63;
+        wizard.info.newPartition.LastSector = 63 + c.sectors - 1;
+        wizard.info.newPartition.Primary = 1;
+        CDisplayInfoPageLogic page(&wizard, nullptr);
+        const std::string text = JoinedText(page.InitPage());
+        if (c.note.empty())
+            EXPECT_EQ(std::string::npos, text.find("keeps its size")) << text;
+        else
+            EXPECT_NE(std::string::npos, text.find("\n     " + c.note)) << text;
+    }
+
+    // A whole stored disk: the same under the partition it concerns.
+    CRecordingWizard wizard;
+    wizard.info.SetVolumes({&ntfs, &fat12, nullptr});
+    wizard.info.bDiskRestore = 1;
+    wizard.info.nTargetDisk = 2;
+    TagRSPartitionInfo first{}, second{};
+    first.addParam.FileSystem = 3;
+    first.addParam.Primary = 1;
+    first.addParam.FirstSector = 2048;
+    first.addParam.LastSector = 2048 + 2048 * 16 - 1;
+    first.u32PartitionType = 0x07;
+    second.addParam = first.addParam;
+    second.addParam.FirstSector = 2048 * 20;
+    second.addParam.LastSector = 2048 * 84 - 1;
+    second.u32PartitionType = 0x01;
+    wizard.info.plannedLayout = {first, second};
+    CDisplayInfoPageLogic page(&wizard, nullptr);
+    const std::string text = JoinedText(page.InitPage());
+    EXPECT_NE(std::string::npos, text.find("64.00 MB\n     " + kept)) << text;
+    EXPECT_EQ(text.find("keeps its size"), text.rfind("keeps its size")) << text;
+}
+
 class RecordingRunView : public IFinishProcessView {
 public:
     std::vector<std::string> log;

@@ -18,6 +18,7 @@
 #include "GuiTest.h"
 #include "GuiWait.h"
 #include "PixelSnapshot.h"
+#include "RecoveryEnv.h"
 #include "RestorePagePosition.h"
 #include "VolumeBuilder.h"
 
@@ -286,6 +287,36 @@ TEST_F(TargetPagesGui, EditPageShowsThePartitionBetweenItsFreeNeighbours)
     EXPECT_EQ(2 * kCyl, uint64_t(info.newPartition.FirstSector));
     EXPECT_EQ(12 * kCyl - 1, uint64_t(info.newPartition.LastSector));
     EXPECT_EQ('*', info.targetPartition.DriveLetter);
+}
+
+// A FAT12 volume stored without its file system's figures keeps its size in the larger
+// partition: the page says so, and how much of the partition stays unused.
+TEST_F(TargetPagesGui, EditPageSaysAVolumeKeepsItsSizeInALargerPartition)
+{
+    _KS_VOLUME fat12 = MakeVolume({KS_FS_FAT12, KS_VOLFLAG_PRIMARY | KS_VOLFLAG_NO_FS_READER | KS_VOLFLAG_ALL_SECTORS,
+                                   0, 63, 8192, 8192, 8});
+    fat12.PartitionType = 0x01;
+    TagRestoreInfo& info = wizard.info;
+    info.SetVolumes({&fat12});
+    info.pTargetItem = made;
+    info.nLastPage = RESTORE_PAGE_RESTORE_MODE;
+    info.bMakePrimary = 1;
+    info.targetPartition.StartSector = 2 * kCyl;
+    info.targetPartition.SectorCount = 10 * kCyl;
+    info.newPartition.FileSystem = 1;
+    info.newPartition.FirstSector = 2 * kCyl;
+    info.newPartition.LastSector = 12 * kCyl - 1;
+    info.newPartition.Primary = 1;
+    CEditPartitionPage page(&wizard);
+    gtk_container_add(GTK_CONTAINER(window), page.GetPage());
+    page.InitPage();
+    ASSERT_TRUE(ShowAndSettle(window));
+    const std::string text = gtk_label_get_text(GTK_LABEL(page.ChangeLabel()));
+    EXPECT_EQ("The volume keeps its size of 4.00 MB; the other " +
+                  GetFileSizeString(static_cast<long long>((10 * kCyl - 8192) * 512)) +
+                  " of the partition will stay unused.",
+              text);
+    SavePagePicture(window, "restore-edit-partition-page-kept-size.png");
 }
 
 } // namespace
