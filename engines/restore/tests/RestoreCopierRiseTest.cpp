@@ -111,7 +111,8 @@ TEST(RestoreCopierRise, TheRecordRisesThroughEveryCopierRun)
         {"NTFS onto a smaller partition (copied, then shrunk)", &disk.ntfs, 24576, "7"},
         {"NTFS onto a larger partition (written, then grown)", &disk.ntfs, 98304, "7"},
         {"FAT16 onto a smaller partition (copied, resized)", &disk.fat16, 28000, "6"},
-        {"FAT32 onto a larger partition with larger clusters", &disk.fat32, 300000, "c"},
+        // Its own 2 KiB clusters would be more than FAT16 holds there: laid out anew.
+        {"FAT16 onto a larger partition with larger clusters", &disk.fat16, 300000, "6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
