@@ -116,16 +116,6 @@ unsigned long RestoreOnto(const GrowSource& s, const FixturePartition& p, const 
     return ExecuteAndWait(engine.get()).Result;
 }
 
-// sectors sectors of disk from first, as a sparse file of their own.
-std::string Cut(const std::string& disk, uint64_t first, uint64_t sectors, const std::string& out)
-{
-    EXPECT_EQ(0, std::system(("rm -f '" + out + "' && dd if='" + disk + "' of='" + out +
-                              "' bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(first * 512) +
-                              " count=" + std::to_string(sectors * 512) + " conv=sparse status=none")
-                                 .c_str()));
-    return out;
-}
-
 uint64_t FsckNumber(const std::string& fsck, const std::string& what)
 {
     std::smatch m;
@@ -137,8 +127,8 @@ uint64_t FsckNumber(const std::string& fsck, const std::string& what)
 void ExpectFills(const GrowSource& s, const FixturePartition& p, const std::string& disk, uint64_t sectors,
                  bool fat32, const std::string& folder)
 {
-    const std::string restored = Cut(disk, kStart, sectors, folder + "/restored");
-    const std::string original = Cut(s.path, p.start, p.sectors, folder + "/original");
+    const std::string restored = CutSectorsOf(disk, kStart, sectors, folder + "/restored");
+    const std::string original = CutSectorsOf(s.path, p.start, p.sectors, folder + "/original");
     int status = 0;
     const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << fsck;

@@ -60,17 +60,6 @@ uint64_t NearSizeFsckNumber(const std::string& fsck, const std::string& what)
     return std::regex_search(fsck, m, std::regex("(\\d+) " + what)) ? std::stoull(m[1]) : 0;
 }
 
-// sectors sectors of disk from first, as a sparse file of their own, read a megabyte at
-// a time (a volume of a gigabyte).
-std::string NearSizeCut(const std::string& disk, uint64_t first, uint64_t sectors, const std::string& out)
-{
-    EXPECT_EQ(0, std::system(("rm -f '" + out + "' && dd if='" + disk + "' of='" + out +
-                              "' bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(first * 512) +
-                              " count=" + std::to_string(sectors * 512) + " conv=sparse status=none")
-                                 .c_str()));
-    return out;
-}
-
 uint32_t HiddenSectorsAt(const std::string& path, uint64_t sector)
 {
     return static_cast<uint32_t>(
@@ -125,8 +114,8 @@ TEST(RestoreFatNearSize, AVolumeAFewSectorsShortOfItsPartitionGrowsInPlaceWithou
         const _KS_PROGRESS_INFO record = ExecuteAndWait(engine.get());
         ASSERT_EQ(record.Result, 0u) << std::hex << record.Result;
 
-        const std::string restored = NearSizeCut(target, kTargetStart, c.partitionSectors, folder + "/restored");
-        const std::string original = NearSizeCut(source.disk, c.from, c.volumeSectors, folder + "/original");
+        const std::string restored = CutSectorsOf(target, kTargetStart, c.partitionSectors, folder + "/restored");
+        const std::string original = CutSectorsOf(source.disk, c.from, c.volumeSectors, folder + "/original");
         int status = 0;
         const std::string fsck = CommandOutput("fsck.fat -n -v '" + restored + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << fsck;

@@ -85,6 +85,15 @@ RestoreOutcome RunRestore(IKSRestore* engine, const std::wstring& setPath, const
     return outcome;
 }
 
+std::string CutSectorsOf(const std::string& disk, uint64_t first, uint64_t sectors, const std::string& out)
+{
+    EXPECT_EQ(0, std::system(("rm -f '" + out + "' && dd if='" + disk + "' of='" + out +
+                              "' bs=1M iflag=skip_bytes,count_bytes skip=" + std::to_string(first * 512) +
+                              " count=" + std::to_string(sectors * 512) + " conv=sparse status=none")
+                                 .c_str()));
+    return out;
+}
+
 std::string Md5Of(const std::string& command) { return CommandOutput(command + " | md5sum"); }
 
 // Every file of the restored NTFS volume but the page and hibernation files.

@@ -42,6 +42,10 @@ _KS_VOLUME FirstVolumeOf(IKSRestore* engine, const std::wstring& setPath);
 // a refused start comes back as the record's result, without polling.
 _KS_PROGRESS_INFO ExecuteAndWait(IKSRestore* engine);
 
+// sectors sectors of disk from first, as a sparse file of their own (out), read a
+// megabyte at a time: fast enough for a volume of gigabytes.
+std::string CutSectorsOf(const std::string& disk, uint64_t first, uint64_t sectors, const std::string& out);
+
 std::string Md5Of(const std::string& command);
 void ExpectSameNtfs(const std::string& restored, const std::string& original);
 void ExpectSameFat(const std::string& restored, const std::string& original, const std::string& folder);

@@ -38,6 +38,18 @@ _KS_VOLUME NtfsVolume()
     return v;
 }
 
+// A partition of a whole-disk plan, as the disk page plans it.
+TagRSPartitionInfo PlannedEntryAt(uint64_t first, uint64_t last, bool primary, uint32_t type)
+{
+    TagRSPartitionInfo e{};
+    e.addParam.FileSystem = 3;
+    e.addParam.Primary = primary ? 1 : 0;
+    e.addParam.FirstSector = first;
+    e.addParam.LastSector = last;
+    e.u32PartitionType = type;
+    return e;
+}
+
 TEST(DisplayInfoPageLogic, WholeDiskOntoAUsedDiskAsksFirst)
 {
     struct Case { uint32_t disk, empty; int answer; bool asked, next; };
@@ -107,17 +119,8 @@ TEST(DisplayInfoPageLogic, AWholeDiskSummaryNamesTheSourceDiskAndItsPartitions)
     wizard.info.bDiskRestore = 1;
     wizard.info.nSourceDisk = 0;
     wizard.info.nTargetDisk = 2;
-    TagRSPartitionInfo primary{}, logical{};
-    primary.addParam.FileSystem = 3;
-    primary.addParam.Primary = 1;
-    primary.addParam.FirstSector = 2048;
-    primary.addParam.LastSector = 2048 + 2048 * 16 - 1;
-    primary.u32PartitionType = 0x07;
-    logical.addParam = primary.addParam;
-    logical.addParam.Primary = 0;
-    logical.addParam.FirstSector = 2048 * 40 - 63;
-    logical.addParam.LastSector = 2048 * 48 - 1;
-    wizard.info.plannedLayout = {primary, logical};
+    wizard.info.plannedLayout = {PlannedEntryAt(2048, 2048 + 2048 * 16 - 1, true, 0x07),
+                                 PlannedEntryAt(2048 * 40 - 63, 2048 * 48 - 1, false, 0x07)};
     CDisplayInfoPageLogic page(&wizard, nullptr);
     const std::string text = JoinedText(page.InitPage());
     EXPECT_NE(std::string::npos, text.find("     From disk: Disk 1")) << text;
@@ -176,17 +179,8 @@ TEST(DisplayInfoPageLogic, AVolumeThatKeepsItsSizeInALargerPartitionIsSaidBefore
     wizard.info.SetVolumes({&ntfs, &fat12, nullptr});
     wizard.info.bDiskRestore = 1;
     wizard.info.nTargetDisk = 2;
-    TagRSPartitionInfo first{}, second{};
-    first.addParam.FileSystem = 3;
-    first.addParam.Primary = 1;
-    first.addParam.FirstSector = 2048;
-    first.addParam.LastSector = 2048 + 2048 * 16 - 1;
-    first.u32PartitionType = 0x07;
-    second.addParam = first.addParam;
-    second.addParam.FirstSector = 2048 * 20;
-    second.addParam.LastSector = 2048 * 84 - 1;
-    second.u32PartitionType = 0x01;
-    wizard.info.plannedLayout = {first, second};
+    wizard.info.plannedLayout = {PlannedEntryAt(2048, 2048 + 2048 * 16 - 1, true, 0x07),
+                                 PlannedEntryAt(2048 * 20, 2048 * 84 - 1, true, 0x01)};
     CDisplayInfoPageLogic page(&wizard, nullptr);
     const std::string text = JoinedText(page.InitPage());
     EXPECT_NE(std::string::npos, text.find("64.00 MB\n     " + kept)) << text;

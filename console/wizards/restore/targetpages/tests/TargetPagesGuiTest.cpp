@@ -80,6 +80,21 @@ protected:
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window), 640, 430);
     }
+    // The wizard's record as the restore mode page leaves it for the edit page: the
+    // new partition of the given file-system kind where the partition made lies.
+    void AimAtTheMadePartition(uint32_t fileSystem)
+    {
+        TagRestoreInfo& info = wizard.info;
+        info.pTargetItem = made;
+        info.nLastPage = RESTORE_PAGE_RESTORE_MODE;
+        info.bMakePrimary = 1;
+        info.targetPartition.StartSector = 2 * kCyl;
+        info.targetPartition.SectorCount = 10 * kCyl;
+        info.newPartition.FileSystem = fileSystem;
+        info.newPartition.FirstSector = 2 * kCyl;
+        info.newPartition.LastSector = 12 * kCyl - 1;
+        info.newPartition.Primary = 1;
+    }
     void TearDown() override
     {
         if (window != nullptr)
@@ -264,15 +279,7 @@ TEST_F(TargetPagesGui, ATargetTooSmallForTheVolumeIsGreyAndCannotBeChosen)
 TEST_F(TargetPagesGui, EditPageShowsThePartitionBetweenItsFreeNeighbours)
 {
     TagRestoreInfo& info = wizard.info;
-    info.pTargetItem = made;
-    info.nLastPage = RESTORE_PAGE_RESTORE_MODE;
-    info.bMakePrimary = 1;
-    info.targetPartition.StartSector = 2 * kCyl;
-    info.targetPartition.SectorCount = 10 * kCyl;
-    info.newPartition.FileSystem = 3;
-    info.newPartition.FirstSector = 2 * kCyl;
-    info.newPartition.LastSector = 12 * kCyl - 1;
-    info.newPartition.Primary = 1;
+    AimAtTheMadePartition(3);
     CEditPartitionPage page(&wizard);
     gtk_container_add(GTK_CONTAINER(window), page.GetPage());
     page.InitPage();
@@ -296,17 +303,8 @@ TEST_F(TargetPagesGui, EditPageSaysAVolumeKeepsItsSizeInALargerPartition)
     _KS_VOLUME fat12 = MakeVolume({KS_FS_FAT12, KS_VOLFLAG_PRIMARY | KS_VOLFLAG_NO_FS_READER | KS_VOLFLAG_ALL_SECTORS,
                                    0, 63, 8192, 8192, 8});
     fat12.PartitionType = 0x01;
-    TagRestoreInfo& info = wizard.info;
-    info.SetVolumes({&fat12});
-    info.pTargetItem = made;
-    info.nLastPage = RESTORE_PAGE_RESTORE_MODE;
-    info.bMakePrimary = 1;
-    info.targetPartition.StartSector = 2 * kCyl;
-    info.targetPartition.SectorCount = 10 * kCyl;
-    info.newPartition.FileSystem = 1;
-    info.newPartition.FirstSector = 2 * kCyl;
-    info.newPartition.LastSector = 12 * kCyl - 1;
-    info.newPartition.Primary = 1;
+    wizard.info.SetVolumes({&fat12});
+    AimAtTheMadePartition(1);
     CEditPartitionPage page(&wizard);
     gtk_container_add(GTK_CONTAINER(window), page.GetPage());
     page.InitPage();
