@@ -118,14 +118,15 @@ TEST(ScratchVolume, WritesItsDataIntoThePartitionWithTheFirstSectorLast)
     for (const uint64_t s : {0ull, 1ull, 30ull})
         ASSERT_TRUE(scratch.Write(Sector(static_cast<unsigned char>(s + 1)).data(), s, 1));
 
-    // A target that fails on its first sector has every other sector already.
-    struct FirstSectorFails : IDevice {
+    // A target that fails on the boot sector's write has every other sector already,
+    // and its first sector zeroed: neither the old volume nor the new one looks whole.
+    struct BootSectorFails : IDevice {
         CPartitionDevice& inner;
-        explicit FirstSectorFails(CPartitionDevice& d) : inner(d) {}
+        explicit BootSectorFails(CPartitionDevice& d) : inner(d) {}
         int ReadSector(unsigned char* b, long long f, long long c) override { return inner.ReadSector(b, f, c); }
         int WriteSector(unsigned char* b, long long f, long long c) override
         {
-            return f == 0 ? 0 : inner.WriteSector(b, f, c);
+            return f == 0 && b[0] != 0 ? 0 : inner.WriteSector(b, f, c);
         }
         int Open() override { return 1; }
         int Close() override { return 1; }
@@ -133,7 +134,7 @@ TEST(ScratchVolume, WritesItsDataIntoThePartitionWithTheFirstSectorLast)
     EXPECT_EQ(scratch.WriteInto(failing, 40, false), CScratchVolume::kWriteFailed);
     std::vector<unsigned char> sector(512);
     ASSERT_EQ(target.ReadSector(sector.data(), 0, 1), 1);
-    EXPECT_EQ(sector, Sector(0xEE));
+    EXPECT_EQ(sector, Sector(0));
     ASSERT_EQ(target.ReadSector(sector.data(), 30, 1), 1);
     EXPECT_EQ(sector, Sector(31));
 
@@ -145,6 +146,55 @@ TEST(ScratchVolume, WritesItsDataIntoThePartitionWithTheFirstSectorLast)
         EXPECT_EQ(sector, Sector(e[1])) << int(e[0]);
     }
     EXPECT_EQ(scratch.WriteInto(target, 41, false), CScratchVolume::kWriteFailed) << "more than it holds";
+    unlink(disk.c_str());
+}
+
+// The partition's first sector is zeroed by the first write and written by the last
+// one, so a write stopped anywhere between (a cancel, a killed process) leaves the
+// old boot sector over none of the new contents.
+TEST(ScratchVolume, ZeroesThePartitionsFirstSectorBeforeItsFirstWrite)
+{
+    const std::string disk = MakeDiskFile(64);
+    CPartitionDevice partition({0, 8, 40});
+    ASSERT_EQ(partition.Open(), 1);
+    CScratchVolume scratch;
+    ASSERT_TRUE(scratch.Create(nullptr, 40));
+    for (const uint64_t s : {0ull, 5ull, 30ull})
+        ASSERT_TRUE(scratch.Write(Sector(static_cast<unsigned char>(s + 1)).data(), s, 1));
+    struct Recorder : IDevice {
+        CPartitionDevice& inner;
+        std::vector<std::pair<long long, unsigned char>> writes; // first sector, first byte
+        explicit Recorder(CPartitionDevice& d) : inner(d) {}
+        int ReadSector(unsigned char* b, long long f, long long c) override { return inner.ReadSector(b, f, c); }
+        int WriteSector(unsigned char* b, long long f, long long c) override
+        {
+            writes.push_back({f, b[0]});
+            return inner.WriteSector(b, f, c);
+        }
+        int Open() override { return 1; }
+        int Close() override { return 1; }
+    };
+    for (const bool onlyChanged : {false, true}) {
+        std::vector<unsigned char> old = Sector(0xEE);
+        for (long long s = 0; s < 40; ++s)
+            ASSERT_EQ(partition.WriteSector(old.data(), s, 1), 1);
+        Recorder target(partition);
+        ASSERT_EQ(scratch.WriteInto(target, 40, onlyChanged), CScratchVolume::kDone);
+        ASSERT_GE(target.writes.size(), 3u);
+        EXPECT_EQ(target.writes.front(), (std::pair<long long, unsigned char>(0, 0))) << onlyChanged;
+        EXPECT_EQ(target.writes.back(), (std::pair<long long, unsigned char>(0, 1))) << onlyChanged;
+    }
+    // Stopped by its watch after its first stretch: the old first sector is gone.
+    struct StopAfterFirst : IScratchWatch {
+        int ticks = 0;
+        bool Tick(uint64_t, uint64_t) override { return ++ticks < 2; }
+    } watch;
+    std::vector<unsigned char> old = Sector(0xEE);
+    ASSERT_EQ(partition.WriteSector(old.data(), 0, 1), 1);
+    EXPECT_EQ(scratch.WriteInto(partition, 40, false, &watch), CScratchVolume::kCancelled);
+    std::vector<unsigned char> sector(512);
+    ASSERT_EQ(partition.ReadSector(sector.data(), 0, 1), 1);
+    EXPECT_EQ(sector, Sector(0));
     unlink(disk.c_str());
 }
 }
