@@ -171,7 +171,10 @@ std::vector<disk_write_watch::Write> WritesOfWholeRun(const Road& road)
     return seen[road.name] = writes;
 }
 
-bool TouchesFirstSector(const disk_write_watch::Write& w) { return w.offset < (kStart + 1) * 512 && w.offset + w.bytes > kStart * 512; }
+bool TouchesFirstSector(const disk_write_watch::Write& w)
+{
+    return w.offset < (kStart + 1) * 512 && w.offset + w.bytes > kStart * 512;
+}
 
 // Where a run is stopped: halfway through its writes, and just before each write of
 // the partition's first sector after its first write (the boot sector's, whichever
