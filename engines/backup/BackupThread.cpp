@@ -41,6 +41,7 @@ std::wstring SectorCopyNotice(size_t index, unsigned long refusal)
 unsigned long IBackup::CreateReaders()
 {
     uint64_t totalBytes = 0;
+    estimatedBytes_.assign(items_.size(), 0);
     for (size_t i = 0; i < items_.size(); ++i) {
         CVolumeItem* reader = new (std::nothrow) CVolumeItem(services_);
         if (reader == nullptr)
@@ -56,7 +57,8 @@ unsigned long IBackup::CreateReaders()
         if (KSFailed(rc))
             return KS_TRACE(rc);
         const bool all = options_.SectorBySector != 0 || items_[i].CheckDiskError != 0;
-        totalBytes += reader->EstimatedSectors(all) * 512;
+        estimatedBytes_[i] = reader->EstimatedSectors(all) * 512;
+        totalBytes += estimatedBytes_[i];
     }
     progress_.SetTotalBytes(totalBytes);
     return 0;
@@ -198,6 +200,12 @@ unsigned long IBackup::BackupItem(size_t index)
     if (KSFailed(rc = reader->BackupFileSystemData(
                      filters_.empty() ? nullptr : reinterpret_cast<_KS_FILTERS_HEAD*>(filters_.data()))))
         return KS_TRACE(rc);
+    // The bytes done count what the bitmap step copies, which is known only now: a
+    // volume no file-system reader takes is copied whole, files the file-system step
+    // leaves out (filters, the page file) are not. The total counts the same.
+    const uint64_t exact = reader->BytesToCopy();
+    progress_.ReplaceTotalPart(estimatedBytes_[index], exact);
+    estimatedBytes_[index] = exact;
     if (KSFailed(rc = reader->BackupByBitmap()))
         return KS_TRACE(rc);
     reader->CloseSnapshot();

@@ -60,6 +60,12 @@ void CBackupProgress::SetTotalBytes(uint64_t bytes)
     record_.TotalBytes = bytes;
 }
 
+void CBackupProgress::ReplaceTotalPart(uint64_t estimated, uint64_t exact)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    record_.TotalBytes = record_.TotalBytes - std::min(estimated, record_.TotalBytes) + exact;
+}
+
 uint64_t CBackupProgress::TotalBytes()
 {
     std::lock_guard<std::mutex> hold(lock_);

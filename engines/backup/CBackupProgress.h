@@ -22,6 +22,8 @@ public:
     void SetText(const std::wstring& text);
     void SetTotalBytes(uint64_t bytes);
     uint64_t TotalBytes();
+    // One item's part of the total becomes exact: estimated bytes out, exact ones in.
+    void ReplaceTotalPart(uint64_t estimated, uint64_t exact);
     // Adds copied bytes and recomputes the overall percent.
     void AddDoneBytes(uint64_t bytes, int64_t nowSeconds);
     // Moves the overall percent on by the burned share (value of total) of the part

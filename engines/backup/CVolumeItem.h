@@ -61,11 +61,17 @@ public:
     // Used sectors: counted from the file-system reader's bitmap once one is open; a
     // figure obtained without one is not kept, so it cannot outlive PrepareVolume.
     uint64_t GetUsedSectors();
-    // Sectors a run expects to copy before the volume is prepared: all of them, or
-    // the used ones as far as they are known yet.
-    uint64_t EstimatedSectors(bool all) { return all ? partition_.SectorCount : GetUsedSectors(); }
-    // The sectors the bitmap step will copy (used sectors past the data area, or all).
+    // Sectors a run expects to copy before the volume is prepared: all of them (asked
+    // for, or a volume no file-system reader will read), or the used ones as far as
+    // they are known yet.
+    uint64_t EstimatedSectors(bool all);
+    // The sectors the bitmap step will copy, once the file-system step has left the
+    // bitmap as the copy goes by it (files it leaves out are not copied): the
+    // clusters in use past the data area, or every one past it.
     uint64_t SectorsToCopy();
+    // The same in bytes: what the bitmap step (and the preserved-block path) report
+    // as done.
+    uint64_t BytesToCopy();
     // One bit per snapshot block from the file-system reader's cluster bitmap.
     unsigned long BuildSnapshotBitmap(uint8_t* out, uint64_t outBytes);
     uint64_t DataAreaStart() const;
@@ -100,6 +106,9 @@ private:
     bool ReadNextRun(uint64_t& position, uint32_t& run, uint64_t end, void* buffer, unsigned long& rc);
     uint64_t VolumeTotalSectors() const;
     uint64_t CountBitmapSectors();
+    // The bitmap the bitmap step copies by: the file-system reader's, or all ones.
+    unsigned long ReadCopyBitmap(std::vector<uint8_t>& bitmap);
+    uint64_t SectorsCopiedBy(const std::vector<uint8_t>& bitmap) const;
     wchar_t LetterOfFolder(const std::wstring& folder) const;
     // Whether the folder lies on this volume: on its disk, inside its sectors.
     bool FolderOnVolume(const std::wstring& folder) const;

@@ -95,6 +95,52 @@ bool CVolumeItem::ReadNextRun(uint64_t& position, uint32_t& run, uint64_t end, v
     }
 }
 
+unsigned long CVolumeItem::ReadCopyBitmap(std::vector<uint8_t>& bitmap)
+{
+    const uint64_t bitmapBytes = volume_.BitmapSize;
+    try {
+        bitmap.assign(static_cast<size_t>(bitmapBytes), 0xFF);
+    } catch (const std::bad_alloc&) {
+        return KS_TRACE(KS_RESULT(KS_MODULE_BACKUP, KS_KIND_NO_MEMORY));
+    }
+    if (fsReader_ != nullptr && sectorBySector_ == 0) {
+        unsigned long long firstBit = 0;
+        unsigned long bits = static_cast<unsigned long>(bitmapBytes * 8);
+        const unsigned long rc = fsReader_->GetBitMap(bitmap.data(), &firstBit, &bits);
+        if (KSFailed(rc))
+            return KS_TRACE(rc);
+    }
+    return 0;
+}
+
+uint64_t CVolumeItem::SectorsCopiedBy(const std::vector<uint8_t>& bitmap) const
+{
+    // Each cluster in use from the data area on, the last one cut at the volume's end
+    // as the bitmap step cuts it.
+    const uint64_t start = DataAreaStart();
+    const uint64_t end = VolumeTotalSectors();
+    const uint64_t spc = volume_.SectorsPerCluster;
+    if (spc == 0 || end <= start)
+        return 0;
+    const uint64_t clusters = std::min<uint64_t>(uint64_t(bitmap.size()) * 8, (end - start + spc - 1) / spc);
+    uint64_t sectors = 0;
+    for (uint64_t c = 0; c < clusters; ++c)
+        if ((bitmap[c / 8] >> (c % 8)) & 1)
+            sectors += std::min<uint64_t>(spc, end - (start + c * spc));
+    return sectors;
+}
+
+uint64_t CVolumeItem::SectorsToCopy()
+{
+    std::vector<uint8_t> bitmap;
+    return KSFailed(ReadCopyBitmap(bitmap)) ? 0 : SectorsCopiedBy(bitmap);
+}
+
+uint64_t CVolumeItem::BytesToCopy()
+{
+    return SectorsToCopy() * (volume_.BytesPerSector != 0 ? volume_.BytesPerSector : 512);
+}
+
 unsigned long CVolumeItem::BackupByBitmap()
 {
     DebugPrint("Backup data according to volume bitmap.");
@@ -105,21 +151,12 @@ unsigned long CVolumeItem::BackupByBitmap()
     } catch (const std::bad_alloc&) {
         return Fail(KS_TRACE(KS_RESULT(KS_MODULE_BACKUP, KS_KIND_NO_MEMORY)));
     }
-    const uint64_t toCopy = SectorsToCopy();
     const uint64_t bitmapBytes = volume_.BitmapSize;
     std::vector<uint8_t> bitmap;
-    try {
-        bitmap.assign(static_cast<size_t>(bitmapBytes), 0xFF);
-    } catch (const std::bad_alloc&) {
-        return Fail(KS_TRACE(KS_RESULT(KS_MODULE_BACKUP, KS_KIND_NO_MEMORY)));
-    }
     unsigned long rc;
-    if (fsReader_ != nullptr && sectorBySector_ == 0) {
-        unsigned long long firstBit = 0;
-        unsigned long bits = static_cast<unsigned long>(bitmapBytes * 8);
-        if (KSFailed(rc = fsReader_->GetBitMap(bitmap.data(), &firstBit, &bits)))
-            return Fail(KS_TRACE(rc));
-    }
+    if (KSFailed(rc = ReadCopyBitmap(bitmap)))
+        return Fail(rc);
+    const uint64_t toCopy = SectorsCopiedBy(bitmap);
     const uint64_t start = DataAreaStart();
     const uint64_t end = VolumeTotalSectors();
     if (KSFailed(rc = pending_.Init(start, std::max(start, end), volume_.SectorsPerCluster, bitmapBytes,
@@ -214,6 +251,9 @@ unsigned long CVolumeItem::OnUrgentBlock(void* context, unsigned long long first
         if (KSFailed(rc))
             return KS_TRACE(rc);
         self->pending_.Clear(position, run);
+        // Copied here, these clusters are passed over by the bitmap step: counted done
+        // here, so that the run's bytes done still reach its total.
+        self->Report(KS_VOLUME_STATE_BITMAP, static_cast<uint64_t>(run) * bytesPerSector, ~0ul);
         position += run;
     }
     return 0;

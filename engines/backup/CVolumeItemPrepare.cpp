@@ -307,14 +307,13 @@ uint64_t CVolumeItem::GetUsedSectors()
     return partition_.UsedSectors;
 }
 
-uint64_t CVolumeItem::SectorsToCopy()
+uint64_t CVolumeItem::EstimatedSectors(bool all)
 {
-    if (volume_.Flags & KS_VOLFLAG_ALL_SECTORS)
-        return VolumeTotalSectors();
-    const uint64_t used = fsReader_ != nullptr ? GetUsedSectors() : volume_.UsedSectors;
-    const uint64_t start = DataAreaStart();
-    return used > start ? used - start : 0;
+    // Only FAT and NTFS volumes are read by their file system; any other is copied whole.
+    const bool readable = partition_.FileSystemType >= 1 && partition_.FileSystemType <= 3;
+    return all || !readable ? partition_.SectorCount : GetUsedSectors();
 }
+
 
 unsigned long CVolumeItem::BuildSnapshotBitmap(uint8_t* out, uint64_t outBytes)
 {

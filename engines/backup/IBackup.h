@@ -113,6 +113,9 @@ private:
     std::wstring workPath_;
     std::vector<uint8_t> source_;
     std::vector<_KS_VOLUME_ITEM> items_;
+    // Each item's part of the progress total as estimated before its volume is
+    // prepared; replaced by the bytes it copies once that is known.
+    std::vector<uint64_t> estimatedBytes_;
     int32_t priority_ = 0;
     uint32_t setMode_ = 0;
     bool hasOptions_ = false;

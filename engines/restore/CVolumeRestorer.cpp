@@ -197,7 +197,14 @@ unsigned long CVolumeRestorer::RestoreOntoPartition(const _KS_VOLUME& volume, co
         return result;
     if (option == 0 && (result = WriteFsInfo(source, writer)) != 0)
         return result;
-    if ((result = FinishVolume(source, writer)) != 0 || !growNtfs_)
+    // A cancel that came while the last sectors were written still stops the run
+    // before the boot sector: a cancelled restore never leaves a volume that looks whole.
+    if (progress.cancel.load() != 0)
+        return KS_RESULT(KS_MODULE_RESTORE, KS_KIND_CANCELLED);
+    // A volume still to be grown keeps its first sector blank: the resize starts from
+    // the boot sector's copy in the partition's last sector and writes the first
+    // sector last, so that no stop before its end leaves a volume that looks whole.
+    if ((result = FinishVolume(source, writer, !growNtfs_)) != 0 || !growNtfs_)
         return result;
     return GrowNtfs(source, target, disk);
 }

@@ -58,7 +58,9 @@ private:
     unsigned long CopySystemArea(const _KS_VOLUME& source, CTargetWriter& writer);
     unsigned long WriteRuns(const _KS_BLOCK& block, const unsigned char* data, const _KS_VOLUME& source,
                             CTargetWriter& writer);
-    unsigned long FinishVolume(const _KS_VOLUME& source, CTargetWriter& writer);
+    // writeFirst false: the first sector stays blank (a volume the resize is still to
+    // grow, which writes it once the volume is whole).
+    unsigned long FinishVolume(const _KS_VOLUME& source, CTargetWriter& writer, bool writeFirst);
     unsigned long PatchFatBootArea(const _KS_VOLUME& source, CTargetWriter& writer);
     unsigned long WriteFsInfo(const _KS_VOLUME& source, CTargetWriter& writer);
     unsigned long CopyFats(const _KS_VOLUME& source, CTargetWriter& writer);

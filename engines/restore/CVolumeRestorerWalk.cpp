@@ -389,7 +389,7 @@ unsigned long CVolumeRestorer::WriteRuns(const _KS_BLOCK& block, const unsigned 
     return flush() ? 0 : KS_RESULT(KS_MODULE_RESTORE, kWriteFailed);
 }
 
-unsigned long CVolumeRestorer::FinishVolume(const _KS_VOLUME& source, CTargetWriter& writer)
+unsigned long CVolumeRestorer::FinishVolume(const _KS_VOLUME& source, CTargetWriter& writer, bool writeFirst)
 {
     if (!writer.HoldsFirstSector())
         return KS_RESULT(KS_MODULE_RESTORE, kReadFailed);
@@ -401,5 +401,7 @@ unsigned long CVolumeRestorer::FinishVolume(const _KS_VOLUME& source, CTargetWri
         if (last >= clustered && !writer.Write(writer.FirstSector(), last, 1))
             return KS_RESULT(KS_MODULE_RESTORE, kWriteFailed);
     }
+    if (!writeFirst)
+        return 0;
     return writer.Finish() ? 0 : KS_RESULT(KS_MODULE_RESTORE, kWriteFailed);
 }

@@ -234,6 +234,37 @@ TEST(BackupRun, CancelWhileCopyingLeavesNoFile)
     EXPECT_TRUE(g_folderAtFlush.empty()) << "the folder was last flushed before the run's file was deleted";
 }
 
+// The bytes done count what is copied of each volume, and so does the total: a
+// FAT12 volume, which no file-system reader reads and which is copied whole, as
+// much as the volumes copied by their used clusters.
+TEST(BackupRun, ProgressEndsAtItsTotalOnEveryFileSystem)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const struct {
+        const char* name;
+        FixturePartition partition;
+    } volumes[] = {{"fat12", disk.fat12}, {"fat16", disk.fat16}, {"fat32", disk.fat32}, {"ntfs", disk.ntfs}};
+    for (const auto& volume : volumes) {
+        SCOPED_TRACE(volume.name);
+        const std::string folder = MakeWorkFolder(std::string("progress-total-") + volume.name);
+        BackupRequest request;
+        request.imagePath = Wide(folder + "/set.rvd");
+        request.partitions = {volume.partition.index};
+        uint64_t polls = 0, above = 0;
+        request.cancelWhen = [&](const _KS_PROGRESS_INFO& p) {
+            ++polls;
+            above += p.DoneBytes > p.TotalBytes ? 1 : 0;
+            return false;
+        };
+        const BackupOutcome outcome = RunBackup(request);
+        ExpectFinished(outcome, 0);
+        EXPECT_GT(outcome.last.TotalBytes, 0u);
+        EXPECT_EQ(outcome.last.DoneBytes, outcome.last.TotalBytes);
+        EXPECT_EQ(above, 0u) << "of " << polls << " polls";
+        EXPECT_EQ(outcome.last.OverallPercent, 100u);
+    }
+}
+
 TEST(BackupRun, FullDiskGivenUpLeavesNoFileAndRetriedOnceThereIsRoom)
 {
     g_real = KSWin32RealPosixCalls();

@@ -166,6 +166,17 @@ CScratchVolume::Outcome CScratchVolume::WriteInto(IDevice& target, uint64_t coun
         return kWriteFailed;
     std::vector<unsigned char> chunk(kScratchChunkSectors * kScratchSector);
     std::vector<unsigned char> there(onlyChanged ? chunk.size() : 0);
+    // The target's first sector is zeroed before anything else is written: a write
+    // stopped halfway (a cancel, a failure, a killed process) leaves no boot sector,
+    // neither the old volume's nor the new one's, over half-written contents.
+    bool zeroed = false;
+    auto zeroFirst = [&]() {
+        if (zeroed)
+            return true;
+        std::vector<unsigned char> zeros(kScratchSector, 0);
+        zeroed = target.WriteSector(zeros.data(), 0, 1) != 0;
+        return zeroed;
+    };
     const off_t end = off_t(count * kScratchSector);
     // Data stretches only: a hole stands for sectors that nobody needs written.
     for (off_t at = 0; at < end;) {
@@ -192,8 +203,8 @@ CScratchVolume::Outcome CScratchVolume::WriteInto(IDevice& target, uint64_t coun
                        std::memcmp(there.data(), chunk.data() + skip, bytes - skip) == 0;
             }
             if (!same && n > from &&
-                target.WriteSector(chunk.data() + skip, static_cast<long long>(sector + from),
-                                   static_cast<long long>(n - from)) == 0)
+                (!zeroFirst() || target.WriteSector(chunk.data() + skip, static_cast<long long>(sector + from),
+                                                    static_cast<long long>(n - from)) == 0))
                 return kWriteFailed;
             sector += n;
         }

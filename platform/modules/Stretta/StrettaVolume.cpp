@@ -1,5 +1,8 @@
 #include "Stretta.h"
 
+#include <cstring>
+#include <vector>
+
 #include "CLogWriter.h"
 #include "CPartitionDevice.h"
 #include "CResizeTool.h"
@@ -7,6 +10,59 @@
 #include "ScratchProgress.h"
 
 namespace {
+constexpr size_t kBootBytes = 512;
+
+bool IsBlank(const std::vector<unsigned char>& sector)
+{
+    for (unsigned char b : sector)
+        if (b != 0)
+            return false;
+    return true;
+}
+
+bool IsNtfsBootSector(const std::vector<unsigned char>& sector)
+{
+    return sector.size() == kBootBytes && std::memcmp(sector.data() + 3, "NTFS    ", 8) == 0 && sector[510] == 0x55 &&
+           sector[511] == 0xAA;
+}
+
+// A volume whose first sector is blank starts from its boot sector's copy in the
+// partition's last sector, as NTFS's own checkers fall back on it: a restore keeps the
+// first sector blank until the volume is whole at its new size, and the resize writes
+// it last. The boot sector found is put at the device's first sector; false when the
+// first sector is neither a boot sector nor blank over such a copy.
+bool EnsureBootSector(IDevice& device, uint64_t sectors)
+{
+    std::vector<unsigned char> first(kBootBytes), last(kBootBytes);
+    if (device.ReadSector(first.data(), 0, 1) == 0)
+        return false;
+    if (!IsBlank(first))
+        return true;
+    if (device.ReadSector(last.data(), static_cast<long long>(sectors - 1), 1) == 0 || !IsNtfsBootSector(last))
+        return false;
+    CLogWriter::Log("The volume's first sector is blank: it starts from the boot sector's copy.");
+    return device.WriteSector(last.data(), 0, 1) != 0;
+}
+
+// The scratch copy as a device, for the boot sector's look-up.
+class CScratchDevice : public IDevice {
+public:
+    explicit CScratchDevice(CScratchVolume& scratch) : scratch_(scratch) {}
+    int ReadSector(unsigned char* buffer, long long first, long long count) override
+    {
+        return first >= 0 && count >= 0 && scratch_.Read(buffer, uint64_t(first), uint64_t(count)) ? 1 : 0;
+    }
+    int WriteSector(unsigned char* buffer, long long first, long long count) override
+    {
+        return first >= 0 && count >= 0 && scratch_.Write(buffer, uint64_t(first), uint64_t(count)) ? 1 : 0;
+    }
+    int Open() override { return 1; }
+    int Close() override { return 1; }
+
+private:
+    CScratchVolume& scratch_;
+};
+
 // ntfsresize checks the volume before it resizes it, then marks it for a check all
 // the same; the mark would keep ntfs-3g (and so the recovery system) off a volume
 // that is sound, so it is cleared again.
@@ -76,6 +132,9 @@ extern "C" unsigned long StrettaVolume(const KSPartitionPlace* target, long long
     unsigned long result = 0;
     const std::string node = partition.PartitionNode();
     if (!node.empty()) {
+        // In place, the resizer needs the boot sector where it looks first.
+        if (!EnsureBootSector(partition, target->sectorCount))
+            return STRETTA_READ_FAILED;
         partition.Close();
         result = StrettaRunNtfsResize(node, 0, progress);
     } else {
@@ -87,6 +146,9 @@ extern "C" unsigned long StrettaVolume(const KSPartitionPlace* target, long long
             return STRETTA_WRITE_FAILED;
         progress.SetRange(0, 10);
         result = ScratchOutcomeResult(scratch.CopyAllFrom(partition, target->sectorCount, &watch));
+        CScratchDevice copy(scratch);
+        if (result == 0 && !EnsureBootSector(copy, target->sectorCount))
+            result = STRETTA_READ_FAILED;
         progress.SetRange(10, 90);
         if (result == 0)
             result = StrettaRunNtfsResize(scratch.Path(), 0, progress);

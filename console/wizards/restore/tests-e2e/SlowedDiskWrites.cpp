@@ -1,6 +1,5 @@
 #include "SlowedDiskWrites.h"
 
-#include <dlfcn.h>
 #include <limits.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -10,8 +9,13 @@
 #include <cstdio>
 #include <mutex>
 
+#include "WriteInterposing.h"
+
 namespace slowed_writes {
 namespace {
+
+using write_interposing::LibraryPwrite;
+using write_interposing::PathOfDescriptor;
 
 std::atomic<bool> g_armed{false};
 std::mutex g_lock; // guards the fields below while armed
@@ -20,22 +24,6 @@ uint64_t g_first = 0, g_end = 0;
 int g_holdMs = 0;
 pthread_t g_armingThread;
 std::atomic<int> g_inside{0};
-
-std::string PathOfDescriptor(int fd)
-{
-    char link[64], path[PATH_MAX + 1] = {};
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    return readlink(link, path, PATH_MAX) > 0 ? std::string(path) : std::string();
-}
-
-using WriteAt = ssize_t (*)(int, const void*, size_t, off_t);
-
-// The C library's pwrite (or the sanitizer's, which stands in front of it).
-WriteAt LibraryPwrite()
-{
-    static const WriteAt next = reinterpret_cast<WriteAt>(dlsym(RTLD_NEXT, "pwrite"));
-    return next;
-}
 
 // Whether a write from this thread into fd is to be held, and for how long.
 int HoldFor(int fd, uint64_t offset, size_t size)

@@ -40,10 +40,11 @@ public:
     Outcome CopyAllFrom(IDevice& device, uint64_t count, IScratchWatch* watch = nullptr);
     // Copies the sectors below the data area and the clusters in use of source.
     Outcome CopyUsedFrom(const KSVolumeSource& source, IScratchWatch* watch = nullptr);
-    // Writes the file's data stretches into target, the first sector last. With
-    // onlyChanged, a stretch equal to what target holds is not written again. The
-    // watch is told the sectors passed (holes count as passed) and can stop the
-    // write before the first sector is written.
+    // Writes the file's data stretches into target: its first sector zeroed before
+    // the first of them, the file's first sector written last. With onlyChanged, a
+    // stretch equal to what target holds is not written again. The watch is told the
+    // sectors passed (holes count as passed) and can stop the write before the first
+    // sector is written.
     Outcome WriteInto(IDevice& target, uint64_t count, bool onlyChanged, IScratchWatch* watch = nullptr);
 
 private:

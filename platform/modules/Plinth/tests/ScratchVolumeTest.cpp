@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,25 @@ public:
 
 private:
     uint64_t sectors_;
+};
+
+// A partition seen through a test's eyes: each write is shown to the test first, which
+// may refuse it (answering 0) or let it through.
+class WatchedPartition : public IDevice {
+public:
+    using Writes = std::function<int(unsigned char* data, long long first, long long count)>;
+    WatchedPartition(CPartitionDevice& inner, Writes writes) : inner_(inner), writes_(std::move(writes)) {}
+    int ReadSector(unsigned char* b, long long f, long long c) override { return inner_.ReadSector(b, f, c); }
+    int WriteSector(unsigned char* b, long long f, long long c) override
+    {
+        return writes_(b, f, c) == 0 ? 0 : inner_.WriteSector(b, f, c);
+    }
+    int Open() override { return 1; }
+    int Close() override { return 1; }
+
+private:
+    CPartitionDevice& inner_;
+    Writes writes_;
 };
 
 TEST(PartitionDevice, ReadsAndWritesOnlyInsideItsPartition)
@@ -118,22 +139,14 @@ TEST(ScratchVolume, WritesItsDataIntoThePartitionWithTheFirstSectorLast)
     for (const uint64_t s : {0ull, 1ull, 30ull})
         ASSERT_TRUE(scratch.Write(Sector(static_cast<unsigned char>(s + 1)).data(), s, 1));
 
-    // A target that fails on its first sector has every other sector already.
-    struct FirstSectorFails : IDevice {
-        CPartitionDevice& inner;
-        explicit FirstSectorFails(CPartitionDevice& d) : inner(d) {}
-        int ReadSector(unsigned char* b, long long f, long long c) override { return inner.ReadSector(b, f, c); }
-        int WriteSector(unsigned char* b, long long f, long long c) override
-        {
-            return f == 0 ? 0 : inner.WriteSector(b, f, c);
-        }
-        int Open() override { return 1; }
-        int Close() override { return 1; }
-    } failing(target);
+    // A target that fails on the boot sector's write has every other sector already,
+    // and its first sector zeroed: neither the old volume nor the new one looks whole.
+    WatchedPartition failing(target,
+                             [](unsigned char* b, long long f, long long) { return f == 0 && b[0] != 0 ? 0 : 1; });
     EXPECT_EQ(scratch.WriteInto(failing, 40, false), CScratchVolume::kWriteFailed);
     std::vector<unsigned char> sector(512);
     ASSERT_EQ(target.ReadSector(sector.data(), 0, 1), 1);
-    EXPECT_EQ(sector, Sector(0xEE));
+    EXPECT_EQ(sector, Sector(0));
     ASSERT_EQ(target.ReadSector(sector.data(), 30, 1), 1);
     EXPECT_EQ(sector, Sector(31));
 
@@ -145,6 +158,46 @@ TEST(ScratchVolume, WritesItsDataIntoThePartitionWithTheFirstSectorLast)
         EXPECT_EQ(sector, Sector(e[1])) << int(e[0]);
     }
     EXPECT_EQ(scratch.WriteInto(target, 41, false), CScratchVolume::kWriteFailed) << "more than it holds";
+    unlink(disk.c_str());
+}
+
+// The partition's first sector is zeroed by the first write and written by the last
+// one, so a write stopped anywhere between (a cancel, a killed process) leaves the
+// old boot sector over none of the new contents.
+TEST(ScratchVolume, ZeroesThePartitionsFirstSectorBeforeItsFirstWrite)
+{
+    const std::string disk = MakeDiskFile(64);
+    CPartitionDevice partition({0, 8, 40});
+    ASSERT_EQ(partition.Open(), 1);
+    CScratchVolume scratch;
+    ASSERT_TRUE(scratch.Create(nullptr, 40));
+    for (const uint64_t s : {0ull, 5ull, 30ull})
+        ASSERT_TRUE(scratch.Write(Sector(static_cast<unsigned char>(s + 1)).data(), s, 1));
+    for (const bool onlyChanged : {false, true}) {
+        std::vector<unsigned char> old = Sector(0xEE);
+        for (long long s = 0; s < 40; ++s)
+            ASSERT_EQ(partition.WriteSector(old.data(), s, 1), 1);
+        std::vector<std::pair<long long, unsigned char>> writes; // first sector, first byte
+        WatchedPartition target(partition, [&writes](unsigned char* b, long long f, long long) {
+            writes.push_back({f, b[0]});
+            return 1;
+        });
+        ASSERT_EQ(scratch.WriteInto(target, 40, onlyChanged), CScratchVolume::kDone);
+        ASSERT_GE(writes.size(), 3u);
+        EXPECT_EQ(writes.front(), (std::pair<long long, unsigned char>(0, 0))) << onlyChanged;
+        EXPECT_EQ(writes.back(), (std::pair<long long, unsigned char>(0, 1))) << onlyChanged;
+    }
+    // Stopped by its watch after its first stretch: the old first sector is gone.
+    struct StopAfterFirst : IScratchWatch {
+        int ticks = 0;
+        bool Tick(uint64_t, uint64_t) override { return ++ticks < 2; }
+    } watch;
+    std::vector<unsigned char> old = Sector(0xEE);
+    ASSERT_EQ(partition.WriteSector(old.data(), 0, 1), 1);
+    EXPECT_EQ(scratch.WriteInto(partition, 40, false, &watch), CScratchVolume::kCancelled);
+    std::vector<unsigned char> sector(512);
+    ASSERT_EQ(partition.ReadSector(sector.data(), 0, 1), 1);
+    EXPECT_EQ(sector, Sector(0));
     unlink(disk.c_str());
 }
 }

@@ -2,7 +2,9 @@
 // ntfsresize (ntfs-3g). A partition of a machine disk is resized through its device
 // node; one of a disk-image file through a sparse temporary copy that is written back
 // only after ntfsresize succeeded, so a failed or cancelled resize leaves the
-// partition as it was.
+// partition as it was; the write-back zeroes the first sector before its first write
+// and writes the boot sector last. A volume whose first sector is blank is resized
+// from its boot sector's copy in the partition's last sector.
 #pragma once
 
 #include <string>
