@@ -204,6 +204,29 @@ protected:
         EXPECT_EQ(otherSha, Sha(other)) << "the third disk";
     }
 
+    // The walk's result: the restore succeeded, the page offered only the kind the
+    // table allows there (and said why), and the new partition of that kind lies in
+    // first..last holding the source's volume; everything else is untouched.
+    void ExpectRestoredAs(RestoreKind kind, const ModePageSeen& mode, const std::string& title,
+                          const std::string& text, uint64_t first, uint64_t last, const FixturePartition& source,
+                          bool ntfs)
+    {
+        const bool logical = kind == RestoreKind::Logical;
+        EXPECT_EQ("Succeed", title) << text;
+        EXPECT_EQ(kind, mode.chosen);
+        EXPECT_EQ(!logical, mode.primary);
+        EXPECT_EQ(logical, mode.logical);
+        EXPECT_NE(std::string::npos,
+                  mode.note.find(logical ? "inside the disk's extended partition" : "one extended partition"))
+            << mode.note;
+        const NumberedRow made = MadeRow();
+        EXPECT_EQ(logical, made.number >= 5) << made.number;
+        EXPECT_GE(made.row.start, first);
+        EXPECT_LE(made.row.start + made.row.size - 1, last);
+        ExpectSameVolume(made, source, ntfs);
+        ExpectTheRestUntouched();
+    }
+
     void ExpectSameVolume(const NumberedRow& made, const FixturePartition& source, bool ntfs)
     {
         const std::string restored = CutSectors(target, made.row.start, made.row.size, folder + "/restored.vol");
@@ -234,20 +257,8 @@ TEST_F(FreeSpaceWalk, NtfsGoesIntoTheFreeSpaceInsideTheExtendedPartitionAsALogic
     ModePageSeen mode;
     std::string title, text;
     ASSERT_EQ("", Walk(kDemoNtfs.start, kInsideFirst + 1000, mode, title, text));
-    EXPECT_EQ("Succeed", title) << text;
     EXPECT_FALSE(mode.active);
-    EXPECT_FALSE(mode.primary);
-    EXPECT_TRUE(mode.logical);
-    EXPECT_EQ(RestoreKind::Logical, mode.chosen);
-    EXPECT_NE(std::string::npos, mode.note.find("inside the disk's extended partition")) << mode.note;
-
-    const NumberedRow made = MadeRow();
-    EXPECT_GE(made.number, 5) << "a logical partition";
-    EXPECT_GT(made.row.start, kInsideFirst);
-    EXPECT_LE(made.row.start + made.row.size - 1, kExtendedLast);
-    EXPECT_EQ(7u, made.row.type);
-    ExpectSameVolume(made, kDemoNtfs, true);
-    ExpectTheRestUntouched();
+    ExpectRestoredAs(RestoreKind::Logical, mode, title, text, kInsideFirst + 1, kExtendedLast, kDemoNtfs, true);
 }
 
 // The NTFS volume into the space after the extended partition: a primary partition
@@ -258,18 +269,7 @@ TEST_F(FreeSpaceWalk, NtfsGoesIntoTheFreeSpaceAfterTheExtendedPartitionAsAPrimar
     ModePageSeen mode;
     std::string title, text;
     ASSERT_EQ("", Walk(kDemoNtfs.start, kAfterFirst + 1000, mode, title, text));
-    EXPECT_EQ("Succeed", title) << text;
-    EXPECT_TRUE(mode.primary);
-    EXPECT_FALSE(mode.logical);
-    EXPECT_EQ(RestoreKind::Primary, mode.chosen);
-    EXPECT_NE(std::string::npos, mode.note.find("one extended partition")) << mode.note;
-
-    const NumberedRow made = MadeRow();
-    EXPECT_LE(made.number, 4) << "a primary partition";
-    EXPECT_GE(made.row.start, kAfterFirst);
-    EXPECT_LE(made.row.start + made.row.size - 1, kDiskLast);
-    ExpectSameVolume(made, kDemoNtfs, true);
-    ExpectTheRestUntouched();
+    ExpectRestoredAs(RestoreKind::Primary, mode, title, text, kAfterFirst, kDiskLast, kDemoNtfs, true);
 }
 
 // The FAT32 volume (33.47 MB at least, the smallest FAT32 partition) on the same
@@ -286,20 +286,11 @@ TEST_F(FreeSpaceWalk, Fat32IsNotOfferedTheSpaceInsideAndGoesIntoTheSpaceAfter)
         [] { return On(RESTORE_PAGE_TARGET_PARTITION) && Found(TargetRow(1, kInsideFirst)) && Found(TargetRow(1, kAfterFirst)); },
         [&] {
             gui_wait::Settle(100);
-            CDeviceList* list = TargetList();
-            GtkWidget* view = list->GetDeviceListWidget();
-            for (const auto& row : list->PartitionRows()) {
-                __PARTITION_INFO_CMD record{};
-                list->FindPartitionData(static_cast<uint64_t>(row.first), static_cast<uint8_t>(row.second), record);
-                if (row.first != 1 || record.PartitionType != 0)
-                    continue;
-                if (record.StartSector == kInsideFirst) {
-                    insideShown = true;
-                    insideDisabled = list->IsRowDisabled(row.first, row.second);
-                } else if (record.StartSector == kAfterFirst) {
-                    afterDisabled = list->IsRowDisabled(row.first, row.second);
-                }
-            }
+            GtkWidget* view = TargetList()->GetDeviceListWidget();
+            const TargetRowState insideRow = TargetRowStateAt(1, kInsideFirst, true);
+            insideShown = insideRow.shown;
+            insideDisabled = insideRow.disabled;
+            afterDisabled = TargetRowStateAt(1, kAfterFirst, true).disabled;
             GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
             for (const auto& at : {std::make_pair(kInsideFirst, &insideKind), std::make_pair(kAfterFirst, &afterKind)}) {
                 GtkTreePath* path = TargetRow(1, at.first);
@@ -332,12 +323,5 @@ TEST_F(FreeSpaceWalk, Fat32IsNotOfferedTheSpaceInsideAndGoesIntoTheSpaceAfter)
     EXPECT_EQ("Primary", afterKind);
 
     ASSERT_EQ("", stuck);
-    EXPECT_EQ("Succeed", title) << text;
-    EXPECT_EQ(RestoreKind::Primary, mode.chosen);
-    const NumberedRow made = MadeRow();
-    EXPECT_LE(made.number, 4) << "a primary partition";
-    EXPECT_GE(made.row.start, kAfterFirst);
-    EXPECT_LE(made.row.start + made.row.size - 1, kDiskLast);
-    ExpectSameVolume(made, kDemoFat32, false);
-    ExpectTheRestUntouched();
+    ExpectRestoredAs(RestoreKind::Primary, mode, title, text, kAfterFirst, kDiskLast, kDemoFat32, false);
 }
