@@ -22,6 +22,7 @@
 #include "ChannelFixture.h"
 #include "CloneGuiDriver.h"
 #include "CommandOutput.h"
+#include "DLG_RESULT.h"
 #include "FixtureImage.h"
 #include "GuiEvents.h"
 #include "GuiWait.h"
