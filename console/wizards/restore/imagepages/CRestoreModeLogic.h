@@ -61,11 +61,11 @@ public:
 
     static constexpr const char* kLayoutRefused = "Some error happened! Please restart the restore wizard!";
     static constexpr const char* kInsideExtendedNote =
-        "This place lies inside the disk's extended partition, which holds logical partitions only: the restored "
-        "partition becomes a logical one.";
+        "Active and Primary are not offered: this place lies inside the disk's extended partition, which holds "
+        "logical partitions only.";
     static constexpr const char* kOutsideExtendedNote =
-        "This place lies outside the disk's extended partition. A disk holds one extended partition only, and every "
-        "logical partition lies inside it: the restored partition becomes a primary one.";
+        "Logical is not offered: a disk holds one extended partition only, and this place lies outside the disk's "
+        "extended partition.";
 
 private:
     IWizard& wizard_;

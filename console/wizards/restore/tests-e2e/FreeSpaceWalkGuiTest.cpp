@@ -22,6 +22,7 @@
 #include "ChannelFixture.h"
 #include "CloneGuiDriver.h"
 #include "CommandOutput.h"
+#include "ControlPlacement.h"
 #include "DLG_RESULT.h"
 #include "FixtureImage.h"
 #include "GuiEvents.h"
@@ -76,6 +77,7 @@ struct ModePageSeen {
     bool active = false, primary = false, logical = false; // sensitive
     RestoreKind chosen = RestoreKind::Active;
     std::string note;
+    std::vector<std::string> placementFaults; // controls cut off or outside the window
 };
 
 class FreeSpaceWalk : public LauncherWalkTest {
@@ -140,6 +142,7 @@ protected:
                  mode.chosen = page->Kind();
                  if (GTK_WIDGET_MAPPED(page->NoteLabel()))
                      mode.note = gtk_label_get_text(GTK_LABEL(page->NoteLabel()));
+                 mode.placementFaults = ControlPlacementFaults(W()->GetDlg());
                  SaveArtifact(W()->GetDlg(), "free-space-walk-mode-page.png");
                  PressNext();
              }},
@@ -220,6 +223,7 @@ protected:
         EXPECT_NE(std::string::npos,
                   mode.note.find(logical ? "inside the disk's extended partition" : "one extended partition"))
             << mode.note;
+        EXPECT_EQ(std::vector<std::string>{}, mode.placementFaults);
         const NumberedRow made = MadeRow();
         EXPECT_EQ(logical, made.number >= 5) << made.number;
         EXPECT_GE(made.row.start, first);
