@@ -35,7 +35,9 @@ bool DevicePartitionRowTexts(const __PARTITION_INFO_CMD& record, bool showUnallo
         out.partition = "*";
         out.type = "Unallocated";
         out.status = "None";
-        out.priLog = "Logical";
+        // Where a partition made there goes: free space inside the extended partition
+        // takes a logical one; the device manager marks all other free space primary.
+        out.priLog = record.Primary != 0 ? "Primary" : "Logical";
     }
     SizeTexts(static_cast<long long>(record.SectorCount), static_cast<long long>(record.UsedSectors), out);
     return true;

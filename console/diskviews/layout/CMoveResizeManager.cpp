@@ -17,12 +17,6 @@ double ItemMB(IManagerItem* item)
     IPartitionEntry* entry = QueryItem<IPartitionEntry>(item);
     return entry != nullptr ? SectorsToMB(entry->GetSectorCount()) : 0.0;
 }
-
-bool IsFreeSpace(IManagerItem* item)
-{
-    IPartitionEntry* entry = QueryItem<IPartitionEntry>(item);
-    return entry != nullptr && entry->GetPartitionType() == 0;
-}
 }  // namespace
 
 CMoveResizeManager::CMoveResizeManager() : CMoveResizeManager(false) {}
@@ -60,8 +54,8 @@ void CMoveResizeManager::InitManager(IManagerItem* item)
     m_pNextItem = nullptr;
     FindPreAndNextItem(&m_pPreItem, &m_pNextItem, item);
     m_size = SectorsToMB(pPartitionEntry->GetSectorCount());
-    m_before = (m_pPreItem != nullptr && IsFreeSpace(m_pPreItem)) ? ItemMB(m_pPreItem) : 0.0;
-    m_after = (m_pNextItem != nullptr && IsFreeSpace(m_pNextItem)) ? ItemMB(m_pNextItem) : 0.0;
+    m_before = IsFreeNeighbourOf(m_pPreItem, item) ? ItemMB(m_pPreItem) : 0.0;
+    m_after = IsFreeNeighbourOf(m_pNextItem, item) ? ItemMB(m_pNextItem) : 0.0;
     m_initSize = m_size;
     m_initBefore = m_before;
     m_initAfter = m_after;
@@ -294,7 +288,7 @@ void CMoveResizeManager::SetPrimaryLogical(bool primary)
     const uint64_t perCylinder = static_cast<uint64_t>(geometry->GetTracksPerCylinder()) * geometry->GetSectorsPerTrack();
     IPartitionEntry* previous = QueryItem<IPartitionEntry>(m_pPreItem);
     const bool atDiskStart = m_pPreItem == nullptr ||
-                             (previous != nullptr && previous->GetPartitionType() == 0 &&
+                             (IsFreeNeighbourOf(m_pPreItem, m_pCurPartitionItem) &&
                               previous->GetSectorCount() <= perCylinder);
     const bool known = m_fileSystem <= FILE_SYSTEM_NTFS;
     if (atDiskStart) {

@@ -199,7 +199,7 @@ bool CMoveResizeManager::BuildSectors(MOVE_RESIZE_OPERATION_PARAM& out)
     IPartitionEntry* previous = QueryItem<IPartitionEntry>(m_pPreItem);
     if (m_pPreItem == nullptr)
         first = beforeSectors + (primary ? s : 0);
-    else if (previous != nullptr && previous->GetPartitionType() == 0)
+    else if (IsFreeNeighbourOf(m_pPreItem, m_pCurPartitionItem))
         first = static_cast<int64_t>(previous->GetStartSector()) + beforeSectors;
     else
         first = beforeSectors + (curFirst - hidden);

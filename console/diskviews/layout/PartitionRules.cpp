@@ -263,3 +263,10 @@ void FindPreAndNextItem(IManagerItem** previous, IManagerItem** next, IManagerIt
         return true;
     });
 }
+
+bool IsFreeNeighbourOf(IManagerItem* neighbour, IManagerItem* item)
+{
+    IPartitionEntry* entry = QueryItem<IPartitionEntry>(neighbour);
+    return entry != nullptr && item != nullptr && entry->GetPartitionType() == 0 &&
+           entry->IsPrimary() == IsPrimaryItem(item);
+}

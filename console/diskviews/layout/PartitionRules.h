@@ -60,5 +60,10 @@ bool IsOfflineDisk(int disk, ITasque* command);
 bool IsFirstAndLogicalPartition(IManagerItem* item);
 // Neighbours of item in its disk's list. Outputs are written only when found.
 void FindPreAndNextItem(IManagerItem** previous, IManagerItem** next, IManagerItem* item);
+// Whether neighbour is free space that item can grow into: free space on the same side
+// of the extended partition's border. The device manager lists the free space inside
+// the extended partition (logical) apart from the free space outside it (primary),
+// also where the two touch; a partition made in the one never reaches into the other.
+bool IsFreeNeighbourOf(IManagerItem* neighbour, IManagerItem* item);
 // The text cut to a pixel width at 12 pixels a character, ending in "..." when cut.
 std::string GetStringToScreen(const std::string& text, int width);

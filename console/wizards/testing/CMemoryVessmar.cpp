@@ -108,12 +108,12 @@ CMemoryPartition* CMemoryDisk::Add(const MemoryPartitionData& data)
     return nullptr;
 }
 
-CMemoryPartition* CMemoryDisk::AddFree(uint64_t first, uint64_t last)
+CMemoryPartition* CMemoryDisk::AddFree(uint64_t first, uint64_t last, bool insideExtended)
 {
     MemoryPartitionData free;
     free.start = first;
     free.count = last - first + 1;
-    free.primary = false;
+    free.primary = !insideExtended;
     free.used = 0;
     return Add(free);
 }
@@ -198,14 +198,14 @@ IManagerItem* CMemoryDisk::CreatePartition(const AddPartitionParam* record, unsi
         MemoryPartitionData before;
         before.start = free.SlotFirst();
         before.count = first - free.SlotFirst();
-        before.primary = false;
+        before.primary = free.primary;
         items_.push_back(std::make_unique<CMemoryPartition>(this, before));
     }
     if (last < free.Last()) {
         MemoryPartitionData after;
         after.start = last + 1;
         after.count = free.Last() - last;
-        after.primary = false;
+        after.primary = free.primary;
         items_.push_back(std::make_unique<CMemoryPartition>(this, after));
     }
     items_.push_back(std::make_unique<CMemoryPartition>(this, made));
@@ -224,7 +224,7 @@ unsigned long CMemoryDisk::DeletePartition(IManagerItem* item)
             MemoryPartitionData free;
             free.start = entry->d.SlotFirst();
             free.count = entry->d.Last() - free.start + 1;
-            free.primary = false;
+            free.primary = entry->d.primary; // a logical's place stays inside the extended partition
             retired_.push_back(std::move(entry));
             entry = std::make_unique<CMemoryPartition>(this, free);
             MergeFree();
@@ -245,7 +245,7 @@ unsigned long CMemoryDisk::DeleteAllPartitions()
     MemoryPartitionData free;
     free.start = spt_;
     free.count = total_ - spt_;
-    free.primary = false;
+    free.primary = true;
     items_.push_back(std::make_unique<CMemoryPartition>(this, free));
     edited_ = true;
     return 0;
@@ -256,7 +256,7 @@ void CMemoryDisk::MergeFree()
     for (size_t i = 0; i + 1 < items_.size();) {
         CMemoryPartition* a = items_[i].get();
         CMemoryPartition* b = items_[i + 1].get();
-        if (a->IsFree() && b->IsFree() && a->d.Last() + 1 == b->d.SlotFirst()) {
+        if (a->IsFree() && b->IsFree() && a->d.primary == b->d.primary && a->d.Last() + 1 == b->d.SlotFirst()) {
             MemoryPartitionData joined = a->d;
             joined.count = b->d.Last() - joined.start + 1;
             retired_.push_back(std::move(items_[i]));

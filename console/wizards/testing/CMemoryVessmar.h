@@ -98,7 +98,9 @@ public:
     // Adds an entry; free space between entries is not made up, tests list it.
     CMemoryPartition* Add(const MemoryPartitionData& data);
     // Adds free space from first to last sector.
-    CMemoryPartition* AddFree(uint64_t first, uint64_t last);
+    // Free space, as the device manager lists it: primary outside an extended
+    // partition, logical inside one.
+    CMemoryPartition* AddFree(uint64_t first, uint64_t last, bool insideExtended = false);
     std::vector<CMemoryPartition*> Items() const;
     // The partition (not free space) whose data starts at first, or null.
     CMemoryPartition* FindByStart(uint64_t first) const;

@@ -22,6 +22,7 @@
 #include "CNewVersionDlg.h"
 #include "ProductTexts.h"
 #include "CCloneSourceSelectPage.h"
+#include "CCloneTaskDescriptionPage.h"
 #include "CCloneWizard.h"
 #include "CChkImgWizard.h"
 #include "CHelpViewerLauncher.h"
@@ -470,9 +471,16 @@ IVessmarModule* FiveDiskTree()
     return &g_clone->tree;
 }
 
-} // namespace
+bool OnClonePage(CLONE_WIZARD_PAGE page)
+{
+    return CCloneWizard::Running() != nullptr && CCloneWizard::Running()->CurrentPage() == page;
+}
+GtkWidget* CloneDialog() { return CCloneWizard::Running()->GetDlgWidget(); }
+GtkWidget* CloneNext() { return CCloneWizard::Running()->Footer().NextWidget(); }
 
-TEST_F(WizardLayoutGui, EveryClonePageShowsAllItsControls)
+// The clone wizard over the five disks, walked by steps, from parent: the main window
+// (shown), as the console gives it.
+void WalkTheCloneWizard(FiveDisks& disks, GtkWidget* parent, std::vector<CloneGuiStep> steps)
 {
     g_clone = &disks;
     SetCloneCommandFactory(MakeCloneCommand);
@@ -480,16 +488,29 @@ TEST_F(WizardLayoutGui, EveryClonePageShowsAllItsControls)
     SetCloneVessmarOpener(FiveDiskTree);
     // The scripted run needs none of the copiers a real one loads first.
     SetCloneModuleProbe([](const char*) { return true; });
-    // The wizard's parent as the console gives it: the main window.
-    CMainWnd main;
-    main.ShowWnd();
-    GtkWidget* parent = main.GetWindow();
-    ShowAndSettle(parent);
-    const auto on = [](CLONE_WIZARD_PAGE page) {
-        return CCloneWizard::Running() != nullptr && CCloneWizard::Running()->CurrentPage() == page;
-    };
-    const auto dialog = [] { return CCloneWizard::Running()->GetDlgWidget(); };
-    const auto next = [] { return CCloneWizard::Running()->Footer().NextWidget(); };
+    CloneGuiDriver driver(std::move(steps), 20000);
+    RunCloneWizardLifecycle(new CCloneWizard(parent, "Disk Clone Wizard", 640, -1), CCloneDataBase::Instance());
+    driver.CheckAfterClose();
+    EXPECT_EQ(driver.Stuck(), "");
+    EXPECT_TRUE(driver.Finished());
+    if (CCloneWizard::Running() != nullptr) {
+        CCloneWizard::Running()->OnQuitClicked();
+    }
+    SetCloneCommandFactory(nullptr);
+    SetCloneCensaSource(nullptr);
+    SetCloneVessmarOpener(nullptr);
+    SetCloneModuleProbe(nullptr);
+    g_cloneCommands.clear();
+    g_clone = nullptr;
+}
+
+} // namespace
+
+TEST_F(WizardLayoutGui, EveryClonePageShowsAllItsControls)
+{
+    const auto on = OnClonePage;
+    const auto dialog = CloneDialog;
+    const auto next = CloneNext;
     WindowSize size;
     const auto check = [&](const char* name) {
         return [&, name] { ExpectAllControlsShown(dialog(), std::string("clone-") + name, &size); };
@@ -537,20 +558,39 @@ TEST_F(WizardLayoutGui, EveryClonePageShowsAllItsControls)
         {"the engine's cancel reported", [] { return VisibleDialog("Error") != nullptr; },
          [] { ClickDialogResponse(VisibleDialog("Error"), DLG_RESULT_OK); }},
     };
-    CloneGuiDriver driver(std::move(steps), 20000);
-    RunCloneWizardLifecycle(new CCloneWizard(parent, "Disk Clone Wizard", 640, -1), CCloneDataBase::Instance());
-    driver.CheckAfterClose();
-    EXPECT_EQ(driver.Stuck(), "");
-    EXPECT_TRUE(driver.Finished());
-    if (CCloneWizard::Running() != nullptr) {
-        CCloneWizard::Running()->OnQuitClicked();
-    }
-    SetCloneCommandFactory(nullptr);
-    SetCloneCensaSource(nullptr);
-    SetCloneVessmarOpener(nullptr);
-    SetCloneModuleProbe(nullptr);
-    g_cloneCommands.clear();
-    g_clone = nullptr;
+    CMainWnd main;
+    main.ShowWnd();
+    ASSERT_TRUE(ShowAndSettle(main.GetWindow()));
+    WalkTheCloneWizard(disks, main.GetWindow(), std::move(steps));
+}
+
+// A destination that holds the source's data but not the partitions its layout
+// needs (the FAT32 volume below the smallest FAT32 partition): the description page
+// says so in place of the plan, every word of it inside the window.
+TEST_F(WizardLayoutGui, TheCloneDescriptionPagesRefusalShowsWhole)
+{
+    disks.disks[1].TotalSectors = 100000;
+    WindowSize size;
+    std::vector<CloneGuiStep> steps = {
+        {"next to destination", [] { return OnClonePage(CLONE_PAGE_SOURCE_SELECT) && Sensitive(CloneNext()); },
+         [] { gui_events::Click(CloneNext()); }},
+        {"next to description", [] { return OnClonePage(CLONE_PAGE_TARGET_SELECT) && Sensitive(CloneNext()); },
+         [] { gui_events::Click(CloneNext()); }},
+        {"description page refused",
+         [] {
+             auto* page =
+                 static_cast<CCloneTaskDescriptionPage*>(CCloneWizard::Running()->Page(CLONE_PAGE_TASK_DESCRIPTION));
+             return OnClonePage(CLONE_PAGE_TASK_DESCRIPTION) && GTK_WIDGET_MAPPED(page->RefusalLabel());
+         },
+         [&size] {
+             ExpectAllControlsShown(CloneDialog(), "clone-2-description-refused", &size);
+             gui_events::Click(CCloneWizard::Running()->Footer().QuitWidget());
+         }},
+    };
+    CMainWnd main;
+    main.ShowWnd();
+    ASSERT_TRUE(ShowAndSettle(main.GetWindow()));
+    WalkTheCloneWizard(disks, main.GetWindow(), std::move(steps));
 }
 
 // The main window as the console shows it first: on the screen with its start page's

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CDeviceList.h"
@@ -91,6 +92,17 @@ std::vector<TableEntry> SfdiskEntries(const std::string& disk)
         entries.push_back({std::stoi((*it)[1]), std::stoull((*it)[2]), std::stoull((*it)[3]), type, (*it)[5].matched});
     }
     return entries;
+}
+
+// The extended container's first and last sector from sfdisk --json; 0, 0 when none.
+std::pair<uint64_t, uint64_t> SfdiskExtended(const std::string& disk)
+{
+    const std::string json = CommandOutput("sfdisk --json '" + disk + "'");
+    const std::regex entry(R"re("start":\s*(\d+),\s*"size":\s*(\d+),\s*"type":\s*"(5|f|85)")re");
+    std::smatch m;
+    if (!std::regex_search(json, m, entry))
+        return {0, 0};
+    return {std::stoull(m[1]), std::stoull(m[1]) + std::stoull(m[2]) - 1};
 }
 
 std::string Blkid(const std::string& disk, uint64_t start, const char* tag)
@@ -258,21 +270,34 @@ TEST_F(DeviceListGuiTest, FreeSpaceIsListedOnlyWhenAskedFor)
     list.InitDeviceList();
     const std::vector<Row> rows = StoreRows(gtk_tree_view_get_model(GTK_TREE_VIEW(list.GetDeviceListWidget())));
     const std::vector<Row> mbr = ChildrenOf(rows, 0);
-    int free = 0;
+    const std::pair<uint64_t, uint64_t> extended = SfdiskExtended(disks_.mbr);
+    ASSERT_NE(0u, extended.second);
+    int free = 0, inside = 0;
     for (const Row& r : mbr)
         if (r.type == "Unallocated") {
             ++free;
             EXPECT_EQ("*", r.partition);
             EXPECT_EQ("None", r.status);
-            EXPECT_EQ("Logical", r.priLog);
+            // Where a partition made there goes: a logical one inside the extended
+            // partition, a primary one elsewhere.
+            __PARTITION_INFO_CMD record;
+            std::memset(&record, 0, sizeof record);
+            list.FindPartitionData(0, static_cast<uint8_t>(r.partNumber), record);
+            const uint64_t start = record.StartSector;
+            const bool within = extended.first <= start && start <= extended.second;
+            inside += within ? 1 : 0;
+            EXPECT_EQ(within ? "Logical" : "Primary", r.priLog) << "free space at " << start;
         }
     // Between the primaries, before the first logical, after the last logical and at
     // the disk's end at least.
     EXPECT_GE(free, 4);
+    EXPECT_GE(inside, 1);
+    EXPECT_GE(free - inside, 1);
     EXPECT_EQ(4u, mbr.size() - free);
     const std::vector<Row> empty = ChildrenOf(rows, 4);
     ASSERT_FALSE(empty.empty());
     EXPECT_EQ("Unallocated", empty[0].type);
+    EXPECT_EQ("Primary", empty[0].priLog) << "a blank disk";
 }
 
 TEST_F(DeviceListGuiTest, ClicksAndSpaceCheckPartitionsAndTheirDisk)

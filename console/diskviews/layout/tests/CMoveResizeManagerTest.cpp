@@ -73,8 +73,9 @@ TEST(CMoveResizeManagerTest, FreeSpaceBeforeMovesWithItsLimits)
 TEST(CMoveResizeManagerTest, FirstLogicalPartitionKeepsOneCylinderBefore)
 {
     FakeDisk disk(4000000);
+    // Free space inside the extended partition, in front of its first logical one.
     FakePartitionData gap;
-    gap.start = 0; gap.count = 16065 * 5;
+    gap.start = 0; gap.count = 16065 * 5; gap.primary = false;
     disk.Add(gap);
     FakePartitionData logical;
     logical.start = 16065 * 5 + 63; logical.count = 16065 * 20 - 63; logical.hidden = 63; logical.primary = false;
@@ -91,6 +92,43 @@ TEST(CMoveResizeManagerTest, FirstLogicalPartitionKeepsOneCylinderBefore)
     grow.InitManager(item);
     EXPECT_TRUE(grow.IfCurPartitionCanAdded(Out(grow).dCurSize + 100, true, true));
     EXPECT_NEAR(kCylinderMB, Out(grow).dPreSize, 1e-6);
+}
+
+// Free space across the extended partition's border is no room of the partition's:
+// a logical partition at the extended partition's end does not grow into the free
+// space after it, a primary partition after it not into the free space inside it.
+TEST(CMoveResizeManagerTest, FreeSpaceOnTheOtherSideOfTheExtendedBorderIsNoRoom)
+{
+    for (const bool logical : {true, false}) {
+        SCOPED_TRACE(logical ? "a logical before free space outside" : "a primary after free space inside");
+        FakeDisk disk(4000000);
+        FakePartitionData before; // free space in front, inside the extended partition
+        before.start = 16065 * 10;
+        before.count = 16065 * 2;
+        before.primary = false;
+        disk.Add(before);
+        FakePartitionData data;
+        data.start = 16065 * 12 + 63;
+        data.count = 16065 * 20 - 63;
+        data.hidden = 63;
+        data.primary = !logical;
+        data.type = 6;
+        data.fs = FILE_SYSTEM_FAT16;
+        data.cluster = 8;
+        data.used = 20000;
+        FakePartition* item = disk.Add(data);
+        FakePartitionData after; // free space behind, outside it
+        after.start = 16065 * 32;
+        after.count = 16065 * 10;
+        after.primary = true;
+        disk.Add(after);
+        CMoveResizeManager manager(true);
+        manager.InitManager(item);
+        EXPECT_EQ(logical ? 0.0 : SectorsToMB(16065 * 10), Out(manager).dNextSize);
+        EXPECT_EQ(logical ? SectorsToMB(16065 * 2) : 0.0, Out(manager).dPreSize);
+        EXPECT_FALSE(manager.IfCurPartitionCanAdded(Out(manager).dCurSize + 20, true, !logical))
+            << "grown across the border";
+    }
 }
 
 TEST(CMoveResizeManagerTest, FatVariantFollowsTheSize)

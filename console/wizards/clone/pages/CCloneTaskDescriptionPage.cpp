@@ -85,6 +85,10 @@ CCloneTaskDescriptionPage::CCloneTaskDescriptionPage()
     // Says why, in place of a plan the destination cannot hold, and what the user can
     // do (Next stays off); hidden otherwise.
     m_refusal = PlainLabel(kCloneTargetTooSmallPageText);
+    // Wrapped to the page's width as the line above: on a small screen the window is
+    // no wider than the page, and an unwrapped line would run past its edge.
+    gtk_widget_set_size_request(m_refusal, 600, -1);
+    gtk_label_set_line_wrap(GTK_LABEL(m_refusal), TRUE);
     gtk_widget_set_no_show_all(m_refusal, TRUE);
     gtk_box_pack_start(GTK_BOX(box), m_refusal, FALSE, FALSE, 2);
     gtk_box_pack_start(GTK_BOX(box), NewLegendStrip(), FALSE, FALSE, 4);

@@ -57,12 +57,15 @@ CCloneTaskProgressPage::CCloneTaskProgressPage()
     gtk_text_buffer_create_mark(m_buffer, "scroll", &end, FALSE);
     m_textView = gtk_text_view_new_with_buffer(m_buffer);
     gtk_text_view_set_editable(GTK_TEXT_VIEW(m_textView), FALSE);
+    // Long lines (what the destination holds after a cancel) wrap: the pane never
+    // scrolls sideways to a line's end, away from the rest of the log.
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m_textView), GTK_WRAP_WORD_CHAR);
     PangoFontDescription* font = pango_font_description_from_string("Monospace 7 ");
     gtk_widget_modify_font(m_textView, font);
     pango_font_description_free(font);
     g_signal_connect(m_textView, "button-press-event", G_CALLBACK(SwallowLeftPress), nullptr);
     GtkWidget* scrolled = m_scrollBar->GetScrollBarWidget();
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_container_add(GTK_CONTAINER(scrolled), m_textView);
     gtk_widget_set_size_request(scrolled, -1, 260);
     gtk_box_pack_start(GTK_BOX(column), scrolled, FALSE, FALSE, 0);

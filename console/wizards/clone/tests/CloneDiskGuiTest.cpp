@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "CCloneDataBase.h"
+#include "CCloneTaskProgressPage.h"
 #include "CCloneWizard.h"
 #include "CHelpViewerLauncher.h"
 #include "CLogWriter.h"
@@ -615,6 +616,33 @@ TEST_F(CloneDiskGui, AGptDiskKeepsNextDisabled)
 // ends with a box that says what the destination now holds; every word of it is
 // checked against the disk: its table (sfdisk), each volume said to be there (fsck.fat,
 // ntfsfix, the files, the raw bytes), and each partition said to hold none.
+// What is wrong with the progress page's log pane as it shows now: scrolled sideways
+// (away from the start of its lines), wider than the pane, or showing no text where
+// the log has some. Empty when nothing is.
+std::string LogPaneFaults()
+{
+    auto* page = static_cast<CCloneTaskProgressPage*>(CCloneWizard::Running()->Page(CLONE_PAGE_TASK_PROGRESS));
+    GtkWidget* view = page->LogView();
+    GtkAdjustment* h = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(gtk_widget_get_parent(view)));
+    std::string faults;
+    if (h->value > 0)
+        faults += "scrolled sideways by " + std::to_string(h->value) + " pixels; ";
+    if (h->upper > h->page_size + 1)
+        faults += "its lines are " + std::to_string(h->upper) + " pixels wide in " + std::to_string(h->page_size) + "; ";
+    GdkRectangle shown;
+    gtk_text_view_get_visible_rect(GTK_TEXT_VIEW(view), &shown);
+    GtkTextIter top, bottom;
+    gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view), &top, shown.x, shown.y);
+    gtk_text_view_get_iter_at_location(GTK_TEXT_VIEW(view), &bottom, shown.x + shown.width - 1, shown.y + shown.height - 1);
+    gtk_text_iter_forward_to_line_end(&bottom);
+    gchar* text = gtk_text_iter_get_text(&top, &bottom);
+    const std::string seen = text != nullptr ? text : "";
+    g_free(text);
+    if (seen.find_first_not_of(" \t\n") == std::string::npos)
+        faults += "it shows no text";
+    return faults;
+}
+
 TEST_F(CloneDiskGui, ACloneCancelledMidwaySaysWhatTheDestinationHolds)
 {
     std::string shown;
@@ -628,12 +656,19 @@ TEST_F(CloneDiskGui, ACloneCancelledMidwaySaysWhatTheDestinationHolds)
                          return page->LogText().find("Partition: 2") != std::string::npos;
                      },
                      [] { gui_events::Click(W()->Footer().QuitWidget()); }});
+    // Behind each box the log pane shows the log from its lines' start.
     steps.push_back({"confirm", [] { return VisibleDialog(kCloneCancelTitle) != nullptr; },
-                     [] { ClickDialogResponse(VisibleDialog(kCloneCancelTitle), DLG_RESULT_OK); }});
+                     [] {
+                         gui_wait::Settle();
+                         EXPECT_EQ("", LogPaneFaults()) << "behind the cancel question";
+                         ClickDialogResponse(VisibleDialog(kCloneCancelTitle), DLG_RESULT_OK);
+                     }});
     steps.push_back({"what the destination holds", [] { return VisibleDialog(kCloneCancelledTitle) != nullptr; },
                      [&shown] {
                          shown = MessageText(VisibleDialog(kCloneCancelledTitle));
                          gui_wait::Settle();
+                         EXPECT_EQ("", LogPaneFaults()) << "behind the box after the cancel";
+                         SaveArtifact(W()->GetDlgWidget(), "clone-disk-cancelled-log.png");
                          SaveArtifact(VisibleDialog(kCloneCancelledTitle), "clone-disk-cancelled-box.png");
                          ClickDialogResponse(VisibleDialog(kCloneCancelledTitle), DLG_RESULT_OK);
                      }});

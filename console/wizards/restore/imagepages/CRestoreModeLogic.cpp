@@ -72,6 +72,9 @@ RestoreModeChoices CRestoreModeLogic::Decide(const RestoreModeTarget& t, const _
     const bool logicalPossible = (f & CHECK_ITEM_LOGICAL_POSSIBLE) != 0;
     const bool spaceTest = (f & CHECK_ITEM_SPACE_TEST) != 0;
     RestoreModeChoices c = current;
+    c.tableNote = nullptr;
+    if (primaryPossible != logicalPossible)
+        c.tableNote = primaryPossible ? kOutsideExtendedNote : kInsideExtendedNote;
     if (!primaryPossible) {
         if (logicalPossible && t.roomForLogical) {
             c.activeSensitive = c.primarySensitive = false;

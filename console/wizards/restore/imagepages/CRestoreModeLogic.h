@@ -19,6 +19,9 @@ struct RestoreModeChoices {
     bool logicalSensitive = true;
     RestoreKind selected = RestoreKind::Active;
     bool nextEnabled = true;
+    // Why the disk's table leaves out a kind here, naming its rule; null when it
+    // leaves none out.
+    const char* tableNote = nullptr;
 };
 
 // The target as the page reads it from the record and the device manager.
@@ -57,6 +60,12 @@ public:
     void OnNextClicked(RestoreKind kind);
 
     static constexpr const char* kLayoutRefused = "Some error happened! Please restart the restore wizard!";
+    static constexpr const char* kInsideExtendedNote =
+        "Active and Primary are not offered: this place lies inside the disk's extended partition, which holds "
+        "logical partitions only.";
+    static constexpr const char* kOutsideExtendedNote =
+        "Logical is not offered: a disk holds one extended partition only, and this place lies outside the disk's "
+        "extended partition.";
 
 private:
     IWizard& wizard_;

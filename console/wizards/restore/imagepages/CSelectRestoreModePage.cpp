@@ -49,6 +49,13 @@ CSelectRestoreModePage::CSelectRestoreModePage(IWizard* wizard)
     g_signal_connect(m_description, "expose-event", G_CALLBACK(OnDescriptionExpose), this);
     gtk_container_add(GTK_CONTAINER(frame), m_description);
     gtk_fixed_put(GTK_FIXED(fixed), frame, 150, 110);
+    // Under the choices, as wide as the page: shown only where the table leaves a kind out.
+    m_note = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(m_note), TRUE);
+    gtk_widget_set_size_request(m_note, 600, -1);
+    gtk_misc_set_alignment(GTK_MISC(m_note), 0, 0);
+    gtk_widget_set_no_show_all(m_note, TRUE);
+    gtk_fixed_put(GTK_FIXED(fixed), m_note, 10, 282);
     gtk_box_pack_start(GTK_BOX(m_functionArea), fixed, TRUE, TRUE, 0);
 }
 
@@ -95,6 +102,11 @@ void CSelectRestoreModePage::Apply(const RestoreModeChoices& c)
     gtk_widget_set_sensitive(m_logical.GetRadioBtnWidget(), c.logicalSensitive);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(GetRadio(c.selected)), TRUE);
     m_logic.SetKind(c.selected);
+    gtk_label_set_text(GTK_LABEL(m_note), c.tableNote != nullptr ? c.tableNote : "");
+    if (c.tableNote != nullptr)
+        gtk_widget_show(m_note);
+    else
+        gtk_widget_hide(m_note);
 }
 
 void CSelectRestoreModePage::InitPage()

@@ -21,6 +21,8 @@ public:
 
     GtkWidget* GetRadio(RestoreKind kind) const;
     RestoreKind Kind() const;
+    // The line under the choices that says why the disk's table leaves a kind out.
+    GtkWidget* NoteLabel() const { return m_note; }
     static const char* const* DescriptionLines(RestoreKind kind, int& count);
 
 private:
@@ -32,4 +34,5 @@ private:
     CRestoreModeLogic m_logic;
     CRadioButtonPlus m_active, m_primary, m_logical;
     GtkWidget* m_description = nullptr;
+    GtkWidget* m_note = nullptr;
 };

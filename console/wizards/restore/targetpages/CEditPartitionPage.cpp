@@ -94,7 +94,7 @@ EditItemFacts CEditPartitionPage::ItemFacts() const
     FindPreAndNextItem(&previous, &next, m_item);
     if (auto* p = QueryItem<IPartitionEntry>(previous)) {
         f.hasPrevious = true;
-        f.previousFree = p->GetPartitionType() == 0;
+        f.previousFree = IsFreeNeighbourOf(previous, m_item);
         f.previousStart = p->GetStartSector();
     }
     return f;
@@ -241,8 +241,8 @@ void CEditPartitionPage::InitSpinButtons(IManagerItem* item)
     FindPreAndNextItem(&previous, &next, item);
     auto* p = QueryItem<IPartitionEntry>(previous);
     auto* n = QueryItem<IPartitionEntry>(next);
-    const double before = (p != nullptr && p->GetPartitionType() == 0) ? SectorsToMB(p->GetSectorCount()) : 0;
-    const double after = (n != nullptr && n->GetPartitionType() == 0) ? SectorsToMB(n->GetSectorCount()) : 0;
+    const double before = IsFreeNeighbourOf(previous, item) ? SectorsToMB(p->GetSectorCount()) : 0;
+    const double after = IsFreeNeighbourOf(next, item) ? SectorsToMB(n->GetSectorCount()) : 0;
     m_maximum = before + size + after;
     // The free space the partition may take: no plan leaves it.
     if (entry != nullptr) {

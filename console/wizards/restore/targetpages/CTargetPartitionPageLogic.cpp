@@ -54,12 +54,10 @@ TargetPartitionFacts CTargetPartitionPageLogic::ReadTarget(int disk, int partiti
     IManagerItem* previous = nullptr;
     IManagerItem* next = nullptr;
     FindPreAndNextItem(&previous, &next, item);
-    if (auto* p = QueryItem<IPartitionEntry>(previous))
-        if (p->GetPartitionType() == 0)
-            f.freeBefore = p->GetSectorCount();
-    if (auto* n = QueryItem<IPartitionEntry>(next))
-        if (n->GetPartitionType() == 0)
-            f.freeAfter = n->GetSectorCount();
+    if (IsFreeNeighbourOf(previous, item))
+        f.freeBefore = QueryItem<IPartitionEntry>(previous)->GetSectorCount();
+    if (IsFreeNeighbourOf(next, item))
+        f.freeAfter = QueryItem<IPartitionEntry>(next)->GetSectorCount();
     f.firstAndLogical = IsFirstAndLogicalPartition(item);
 
     int imageDisk = -1;
@@ -116,8 +114,8 @@ void CTargetPartitionPageLogic::RowChanged(int disk, int partition)
         IManagerItem* previous = nullptr;
         IManagerItem* next = nullptr;
         FindPreAndNextItem(&previous, &next, item);
-        if (auto* p = QueryItem<IPartitionEntry>(previous))
-            info->llFreeStartBefore = static_cast<int64_t>(p->GetStartSector());
+        if (IsFreeNeighbourOf(previous, item))
+            info->llFreeStartBefore = static_cast<int64_t>(QueryItem<IPartitionEntry>(previous)->GetStartSector());
     }
     const TargetPartitionVerdict verdict = CTargetPartitionRules::Judge(facts);
     if (!verdict.usable)

@@ -458,20 +458,12 @@ TEST_F(EditPageSizeWalk, TheDemosSevenMegabyteSpaceIsNotOfferedToNtfs)
          },
          [&] {
              gui_wait::Settle(100);
-             CDeviceList* list = TargetList();
-             GtkWidget* view = list->GetDeviceListWidget();
-             for (const auto& row : list->PartitionRows()) {
-                 __PARTITION_INFO_CMD record{};
-                 list->FindPartitionData(static_cast<uint64_t>(row.first), static_cast<uint8_t>(row.second), record);
-                 if (row.first != 1)
-                     continue;
-                 if (record.PartitionType == 0 && record.StartSector == kSevenMBFirst) {
-                     spaceShown = true;
-                     spaceDisabled = list->IsRowDisabled(row.first, row.second);
-                 } else if (record.StartSector == kDemoNtfsFirst) {
-                     partitionDisabled = list->IsRowDisabled(row.first, row.second);
-                 }
-             }
+             GtkWidget* view = TargetList()->GetDeviceListWidget();
+             const TargetRowState spaceRow = TargetRowStateAt(1, kSevenMBFirst, true);
+             spaceShown = spaceRow.shown;
+             spaceDisabled = spaceRow.disabled;
+             const TargetRowState partitionRow = TargetRowStateAt(1, kDemoNtfsFirst, false);
+             partitionDisabled = !partitionRow.shown || partitionRow.disabled;
              GtkTreePath* space = TargetRow(1, kSevenMBFirst);
              ClickRow(view, space);
              gui_wait::Settle(200);

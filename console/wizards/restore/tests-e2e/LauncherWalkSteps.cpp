@@ -175,6 +175,21 @@ GtkTreePath* TargetRow(int disk, uint64_t at)
     });
 }
 
+TargetRowState TargetRowStateAt(int disk, uint64_t start, bool freeSpace)
+{
+    CDeviceList* list = TargetList();
+    TargetRowState state;
+    for (const auto& row : list->PartitionRows()) {
+        __PARTITION_INFO_CMD record{};
+        list->FindPartitionData(static_cast<uint64_t>(row.first), static_cast<uint8_t>(row.second), record);
+        if (row.first == disk && (record.PartitionType == 0) == freeSpace && record.StartSector == start) {
+            state.shown = true;
+            state.disabled = list->IsRowDisabled(row.first, row.second);
+        }
+    }
+    return state;
+}
+
 // Types a number into a spin button as a user does: click into it, clear it, type,
 // and leave it with Tab (Return would be the wizard's Next). A click that has not yet
 // given the entry the focus when the keys come is made again.

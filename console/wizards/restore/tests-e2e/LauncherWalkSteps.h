@@ -36,6 +36,13 @@ CDeviceList* TargetList();
 CEditPartitionPage* EditPage();
 GtkTreePath* VolumeRow(uint64_t sourceStart);
 GtkTreePath* TargetRow(int disk, uint64_t at);
+// Whether the target list shows the row of disk whose free space (freeSpace) or
+// partition starts at start, and whether that row is greyed.
+struct TargetRowState {
+    bool shown = false;
+    bool disabled = false;
+};
+TargetRowState TargetRowStateAt(int disk, uint64_t start, bool freeSpace);
 // The volume list's row of the stored disk itself (checking it checks every volume).
 GtkTreePath* StoredDiskRow();
 // The target disk page's list of disks, and the image page.

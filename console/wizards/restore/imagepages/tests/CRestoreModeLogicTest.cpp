@@ -76,17 +76,22 @@ TEST(RestoreModeDecideTest, KindsFollowTheDisksAnswerAndTheRoom)
         uint64_t available;
         bool a, p, l;
         RestoreKind selected;
+        const char* note; // why the table leaves a kind out
     };
     const unsigned long P = CHECK_ITEM_PRIMARY_POSSIBLE, L = CHECK_ITEM_LOGICAL_POSSIBLE, S = CHECK_ITEM_SPACE_TEST;
+    const char* const kInside = CRestoreModeLogic::kInsideExtendedNote;
+    const char* const kOutside = CRestoreModeLogic::kOutsideExtendedNote;
     const Case cases[] = {
-        {"logical only", L, true, false, false, 1000000, false, false, true, RestoreKind::Logical},
-        {"nothing possible: unchanged", 0, true, false, false, 1000000, true, true, true, RestoreKind::Primary},
-        {"primary only, active target", P, true, true, true, 1000000, true, true, false, RestoreKind::Active},
-        {"primary only", P, true, true, false, 1000000, true, true, false, RestoreKind::Primary},
-        {"both, own kind logical", P | L, true, false, false, 1000000, true, true, true, RestoreKind::Logical},
-        {"both without room for logical", P | L, false, false, false, 1000000, true, true, false, RestoreKind::Primary},
-        {"space test passes", P | L | S, true, true, false, 1000000, true, true, true, RestoreKind::Primary},
-        {"space test fails", P | L | S, true, true, false, 50000 + 10, true, true, false, RestoreKind::Primary},
+        {"logical only", L, true, false, false, 1000000, false, false, true, RestoreKind::Logical, kInside},
+        {"nothing possible: unchanged", 0, true, false, false, 1000000, true, true, true, RestoreKind::Primary, nullptr},
+        {"primary only, active target", P, true, true, true, 1000000, true, true, false, RestoreKind::Active, kOutside},
+        {"primary only", P, true, true, false, 1000000, true, true, false, RestoreKind::Primary, kOutside},
+        {"both, own kind logical", P | L, true, false, false, 1000000, true, true, true, RestoreKind::Logical, nullptr},
+        {"both without room for logical", P | L, false, false, false, 1000000, true, true, false, RestoreKind::Primary,
+         nullptr},
+        {"space test passes", P | L | S, true, true, false, 1000000, true, true, true, RestoreKind::Primary, nullptr},
+        {"space test fails", P | L | S, true, true, false, 50000 + 10, true, true, false, RestoreKind::Primary,
+         nullptr},
     };
     for (const Case& c : cases) {
         RestoreModeTarget t = base;
@@ -102,6 +107,7 @@ TEST(RestoreModeDecideTest, KindsFollowTheDisksAnswerAndTheRoom)
         EXPECT_EQ(got.primarySensitive, c.p) << c.name;
         EXPECT_EQ(got.logicalSensitive, c.l) << c.name;
         EXPECT_EQ(got.selected, c.selected) << c.name;
+        EXPECT_STREQ(got.tableNote, c.note) << c.name;
     }
 }
 
