@@ -370,3 +370,49 @@ INSTANTIATE_TEST_SUITE_P(EveryCell, SetFileStates,
                          ::testing::Range(0, static_cast<int>(StateCells().size())), StateCellName);
 
 } // namespace
+
+namespace {
+
+// Two new backups of the FAT16 volume to one path, started from one barrier as two
+// users' nightly runs may be, twenty rounds: whichever comes second is refused as the
+// set in use, or (when the first ended before it looked) appends a version. Never
+// two sets, never a set under a name other than the one asked for, and every run
+// that says success has its version in the set.
+TEST(TwoNewBackups, ToOnePathFromOneBarrierMakeOneSetUnderTheNameAsked)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string root = MakeWorkFolder("two-new-backups");
+    const std::string tool = BACKUP_TOOL_FILE;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string folder = root + "/round" + std::to_string(round);
+        const std::string go = root + "/go" + std::to_string(round);
+        ASSERT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
+        std::string script;
+        for (const char* who : {"a", "b"})
+            script += "(while [ ! -e '" + go + "' ]; do sleep 0.005; done; RVD_DISK_IMAGES='" + disk.Path() + "' '" +
+                      tool + "' --level 0 '" + folder + "/VER.RVD' 0:" + std::to_string(disk.fat16.index) + " > '" +
+                      root + "/" + who + ".out' 2>&1) & ";
+        script += "sleep 0.2; touch '" + go + "'; wait";
+        ASSERT_EQ(0, std::system(("sh -c \"" + script + "\"").c_str()));
+        unsigned long succeeded = 0;
+        for (const char* who : {"a", "b"}) {
+            const std::string out = CommandOutput("cat '" + root + "/" + who + ".out'");
+            const unsigned long result = BackupToolResultIn(out);
+            if (result == 0) {
+                ++succeeded;
+            } else {
+                EXPECT_EQ(0x25Du, KSResultKind(result)) << std::hex << result << "\n" << out;
+            }
+        }
+        ASSERT_GE(succeeded, 1u);
+        std::vector<std::string> expected = {"VER.RVD"};
+        if (succeeded == 2)
+            expected.push_back("VER1.RVD");
+        EXPECT_EQ(expected, FilesIn(folder)) << "one set, under the name asked for";
+        unsigned long listing = ~0ul;
+        EXPECT_EQ(succeeded, VersionsListedThrough(folder + "/VER.RVD", &listing)) << std::hex << listing;
+    }
+}
+
+} // namespace
