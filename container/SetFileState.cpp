@@ -2,6 +2,7 @@
 
 #include "CofranFile.h"
 #include "ImageEnds.h"
+#include "KSResult.h"
 
 namespace {
 

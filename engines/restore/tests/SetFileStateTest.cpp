@@ -325,6 +325,12 @@ TEST_P(SetFileStates, EveryRoadAnswersForTheFileAndKeepsWhatItMustKeep)
     if (cell.versions != 0) {
         EXPECT_EQ(0u, listing) << std::hex << listing;
     }
+    if (cell.checkKind == kDamage) {
+        // Asked through the damaged file, the set is the same.
+        const std::string damaged = folder + "/" + cell.checkNames;
+        EXPECT_EQ(cell.versions, VersionsListedThrough(damaged, &listing)) << damaged;
+        EXPECT_EQ(0u, listing) << std::hex << listing;
+    }
     const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
     EXPECT_EQ(cell.versions, checked.versions);
     if (cell.checkKind == kAnyFailure) {
