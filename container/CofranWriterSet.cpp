@@ -58,40 +58,31 @@ unsigned long CofranWriter::OpenSet(const wchar_t* path)
         if (hold_.Take(path, false) == SetFileHold::Result::kInUse)
             return COFRAN_FAIL(KS_KIND_SET_IN_USE);
         rc = AppendTo(path, head, tail);
-        if (KSFailed(rc))
-            return rc;
         break;
     case SetFileState::NoBytes:
     case SetFileState::PartHead:
         // The set's first file, whose head never reached the disk: a backup writes it
         // now (the set is in use), or one was cut off before its first write; the
         // new set replaces it at the name asked for.
-        if (hold_.HeldByAnother(path))
-            return COFRAN_FAIL(KS_KIND_SET_IN_USE);
-        rc = StartFreshSet();
-        if (KSFailed(rc))
-            return rc;
+        rc = hold_.HeldByAnother(path) ? COFRAN_FAIL(KS_KIND_SET_IN_USE) : StartFreshSet();
         break;
     case SetFileState::NoTail:
     case SetFileState::RunGoesOn:
         rc = ReplaceUnclosedRun(path, head, state);
-        if (KSFailed(rc))
-            return rc;
         break;
     case SetFileState::HeadDamaged:
     case SetFileState::TailDamaged:
         // Finished and damaged since: never overwritten, nor built on.
-        return EndsRefusal(path);
+        rc = EndsRefusal(path);
+        break;
     case SetFileState::NotSetFile:
         // A file that is no set's and could be one's only were it longer is no set's
         // either: it is refused rather than overwritten.
-        if (!NoImageEndsAt(path))
-            return EndsRefusal(path);
-        rc = StartFreshSet();
-        if (KSFailed(rc))
-            return rc;
+        rc = NoImageEndsAt(path) ? StartFreshSet() : EndsRefusal(path);
         break;
     }
+    if (KSFailed(rc))
+        return rc;
     labelPrefix_.assign(session_.baseName.c_str(), session_.baseName.size() < 8 ? session_.baseName.size() : 8);
     writerOpen_ = true;
     return 0;

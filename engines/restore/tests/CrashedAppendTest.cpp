@@ -49,26 +49,6 @@ off_t CrashFileSize(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
-// Restores the newest version the engine lists through path onto the FAT16 partition
-// of a fresh target disk (in a folder beside the set's) and judges it against the
-// volume as it was when backed up.
-void CrashExpectRestoredAs(const std::string& path, const std::string& volumeThen)
-{
-    const BackupDisk& disk = BackupDisk::Get();
-    const std::string folder = path.substr(0, path.rfind('/')) + "-restored";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
-    const std::string target = MakeTargetDisk(folder);
-    void* object = nullptr;
-    ASSERT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
-    RestoreEngine engine(static_cast<IKSRestore*>(object));
-    const RestoreOutcome outcome = RunRestore(engine.get(), Wide(path), {disk.fat16});
-    ASSERT_EQ(0u, outcome.last.Result) << std::hex << outcome.last.Result;
-    const std::string restored = folder + "/restored.vol";
-    ASSERT_FALSE(ExtractPartition(target, disk.fat16.start, disk.fat16.sectors, restored).empty());
-    ExpectSameFat(restored, volumeThen, folder);
-    EXPECT_EQ(FileSha256(restored), FileSha256(volumeThen)) << "sector for sector";
-}
-
 class CrashedAppend : public ::testing::Test {
 protected:
     // A copy of the fixture disk whose FAT16 volume is backed up as version 0
@@ -162,7 +142,7 @@ TEST_F(CrashedAppend, EveryFinishedVersionIsListedRestoredAndCheckedAndTheNextAp
             EXPECT_EQ(1u, VersionsListedThrough(asked, &result)) << asked;
             EXPECT_EQ(0u, result) << std::hex << result;
         }
-        CrashExpectRestoredAs(newFile, *folder_ + "/version0.vol");
+        ExpectNewestRestoredAs(newFile, *folder_ + "/version0.vol");
         // The checker checks version 0 whole and names the newer file never finished.
         const NewestVersionCheck checked = CheckNewestVersion(Wide(newFile));
         EXPECT_EQ(1u, checked.versions);
@@ -179,7 +159,7 @@ TEST_F(CrashedAppend, EveryFinishedVersionIsListedRestoredAndCheckedAndTheNextAp
         const NewestVersionCheck appended = CheckNewestVersion(Wide(first));
         EXPECT_EQ(0u, appended.result) << std::hex << appended.result;
         EXPECT_EQ(2u, appended.versions);
-        CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+        ExpectNewestRestoredAs(first, *folder_ + "/version1.vol");
     }
 }
 
@@ -216,7 +196,7 @@ TEST_F(CrashedAppend, ANewBackupToThePathAfterAKilledAppendReplacesTheUnfinished
     EXPECT_EQ(2u, VersionsListedThrough(first, &result));
     EXPECT_EQ(0u, result) << std::hex << result;
     EXPECT_EQ(0u, CheckNewestVersion(Wide(folder + "/VER1.RVD")).result);
-    CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+    ExpectNewestRestoredAs(first, *folder_ + "/version1.vol");
 }
 
 // Two backups appending to one set at once: the one that opened it first holds it for
@@ -254,7 +234,7 @@ TEST_F(CrashedAppend, ASecondBackupToASetBeingWrittenIsRefusedAndTheFirstOneEnds
     const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
     EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
     EXPECT_EQ(2u, checked.versions);
-    CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+    ExpectNewestRestoredAs(first, *folder_ + "/version1.vol");
 }
 
 // The engine lists the versions of the set at path as its callers do, the count asked
@@ -285,7 +265,7 @@ CrashRestoreLog CrashLogOfListingAndRestore(const std::string& path, const std::
     CrashExpectVersionsListed(path, 1);
     log.listing = CLogWriter::Captured();
     CLogWriter::StartCapture();
-    CrashExpectRestoredAs(path, volumeThen);
+    ExpectNewestRestoredAs(path, volumeThen);
     const std::vector<std::string> lines = CLogWriter::Captured();
     CLogWriter::StopCapture();
     const auto begin = std::find(lines.begin(), lines.end(), "------------Begin restore or clone---------------");
@@ -362,7 +342,7 @@ TEST_F(CrashedAppend, ANewBackupToThePathOfAKilledFirstBackupReplacesItsFile)
     EXPECT_EQ(1u, VersionsListedThrough(path, &result));
     EXPECT_EQ(0u, result) << std::hex << result;
     EXPECT_EQ(0u, CheckNewestVersion(Wide(path)).result);
-    CrashExpectRestoredAs(path, *folder_ + "/version1.vol");
+    ExpectNewestRestoredAs(path, *folder_ + "/version1.vol");
 }
 
 // The folder's entries cannot be removed (append-only) while it lives.
@@ -474,7 +454,7 @@ TEST_F(CrashedAppend, AnAppendKilledAtASplitFileSwitchLeavesVersion0AndTheNextAp
             EXPECT_EQ(1u, VersionsListedThrough(path, &result));
             EXPECT_EQ(0u, result) << std::hex << result;
         }
-        CrashExpectRestoredAs(asked.back(), *folder_ + "/version0.vol");
+        ExpectNewestRestoredAs(asked.back(), *folder_ + "/version0.vol");
         const NewestVersionCheck checked = CheckNewestVersion(Wide(asked.back()));
         EXPECT_EQ(1u, checked.versions);
         EXPECT_EQ(kNewerVersionUnfinished, KSResultKind(checked.result)) << std::hex << checked.result;
@@ -486,7 +466,7 @@ TEST_F(CrashedAppend, AnAppendKilledAtASplitFileSwitchLeavesVersion0AndTheNextAp
         EXPECT_EQ(2u, VersionsListedThrough(first, &result));
         const NewestVersionCheck appended = CheckNewestVersion(Wide(first));
         EXPECT_EQ(0u, appended.result) << std::hex << appended.result;
-        CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+        ExpectNewestRestoredAs(first, *folder_ + "/version1.vol");
     }
 }
 
@@ -558,8 +538,17 @@ TEST_F(CrashedAppend, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndKept)
         const std::string firstBefore = FileSha256(first), newestBefore = FileSha256(newest);
 
         unsigned long result = ~0ul;
+        CLogWriter::StartCapture();
         EXPECT_EQ(1u, VersionsListedThrough(first, &result));
+        const std::vector<std::string> listingLog = CLogWriter::Captured();
+        CLogWriter::StopCapture();
         EXPECT_EQ(0u, result) << std::hex << result;
+        if (k.tailStays) {
+            EXPECT_TRUE(CrashLogged(listingLog, "The newest file of this image set, VER1.RVD, is damaged: its backup "
+                                                "cannot be read and is not listed; the backups listed are whole. The "
+                                                "file is kept as it is."))
+                << "the listing names the damaged file";
+        }
         const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
         EXPECT_EQ(1u, checked.versions);
         EXPECT_EQ(Wide(newest), checked.text) << "the file named";
@@ -573,7 +562,7 @@ TEST_F(CrashedAppend, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndKept)
             EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
             EXPECT_EQ(firstBefore, FileSha256(first));
             EXPECT_EQ(newestBefore, FileSha256(newest)) << "the damaged file is never overwritten";
-            CrashExpectRestoredAs(first, *folder_ + "/version0.vol");
+            ExpectNewestRestoredAs(first, *folder_ + "/version0.vol");
         } else {
             EXPECT_EQ(kNewerVersionUnfinished, KSResultKind(checked.result)) << std::hex << checked.result;
         }

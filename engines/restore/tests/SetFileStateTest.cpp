@@ -290,24 +290,6 @@ std::string StateNames(const std::string& folder, const char* names)
     return out;
 }
 
-// Restores the newest version listed through path onto a fresh target disk and
-// compares the FAT16 volume sector for sector with the one it was backed up from.
-void StateExpectRestoredAs(const std::string& path, const std::string& volumeThen)
-{
-    const BackupDisk& disk = BackupDisk::Get();
-    const std::string folder = StateFolderOf(path) + "-restored";
-    ASSERT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
-    const std::string target = MakeTargetDisk(folder);
-    void* object = nullptr;
-    ASSERT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
-    RestoreEngine engine(static_cast<IKSRestore*>(object));
-    const RestoreOutcome outcome = RunRestore(engine.get(), Wide(path), {disk.fat16});
-    ASSERT_EQ(0u, outcome.last.Result) << std::hex << outcome.last.Result;
-    const std::string restored = folder + "/restored.vol";
-    ASSERT_FALSE(ExtractPartition(target, disk.fat16.start, disk.fat16.sectors, restored).empty());
-    EXPECT_EQ(FileSha256(volumeThen), FileSha256(restored)) << "sector for sector";
-}
-
 TEST_P(SetFileStates, EveryRoadAnswersForTheFileAndKeepsWhatItMustKeep)
 {
     const StateCell& cell = StateCells()[static_cast<size_t>(GetParam())];
@@ -342,7 +324,7 @@ TEST_P(SetFileStates, EveryRoadAnswersForTheFileAndKeepsWhatItMustKeep)
         EXPECT_EQ(Wide(StateNames(folder, cell.checkNames)), checked.text);
     }
     if (cell.restoredAs[0] != 0)
-        StateExpectRestoredAs(first, std::string(cell.restoredAs) == "v0" ? gSets->version0 : gSets->version1);
+        ExpectNewestRestoredAs(first, std::string(cell.restoredAs) == "v0" ? gSets->version0 : gSets->version1);
     EXPECT_TRUE(before == FolderSha256(folder)) << "no reader changes a byte";
 
     const std::string out = BackupToolOutput(SetFileStates::Through(first, split, cell.setMode));

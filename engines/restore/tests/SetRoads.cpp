@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "BackupDisk.h"
 #include "BackupRunner.h"
 #include "CommandOutput.h"
+#include "PeerBitmap.h"
 #include "RestoreFixture.h"
 
 std::string BackupToolOutput(const BackupToolRun& run)
@@ -52,4 +54,21 @@ unsigned long VersionsListedThrough(const std::string& path, unsigned long* resu
     std::vector<_KS_VERSION> listed(count + 1);
     *result = engine->GetImageVersions(listed.data(), count + 1, &count, &wide[0]);
     return *result == 0 ? count : 0;
+}
+
+void ExpectNewestRestoredAs(const std::string& path, const std::string& volumeThen)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = path.substr(0, path.rfind('/')) + "-restored";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
+    const std::string target = MakeTargetDisk(folder);
+    void* object = nullptr;
+    ASSERT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
+    RestoreEngine engine(static_cast<IKSRestore*>(object));
+    const RestoreOutcome outcome = RunRestore(engine.get(), Wide(path), {disk.fat16});
+    ASSERT_EQ(0u, outcome.last.Result) << std::hex << outcome.last.Result;
+    const std::string restored = folder + "/restored.vol";
+    ASSERT_FALSE(ExtractPartition(target, disk.fat16.start, disk.fat16.sectors, restored).empty());
+    ExpectSameFat(restored, volumeThen, folder);
+    EXPECT_EQ(FileSha256(restored), FileSha256(volumeThen)) << "sector for sector";
 }

@@ -21,3 +21,8 @@ std::map<std::string, std::string> FolderSha256(const std::string& folder);
 // The versions the restore engine lists through path, asked as its callers ask (the
 // count, then the list); 0 with the listing's failure, which result gets.
 unsigned long VersionsListedThrough(const std::string& path, unsigned long* result);
+
+// Restores the newest version the engine lists through path onto the FAT16 partition
+// of a fresh target disk (in a folder beside the set's) and judges it against the
+// volume as it was when backed up: fsck.fat and mtools, and sector for sector.
+void ExpectNewestRestoredAs(const std::string& path, const std::string& volumeThen);
