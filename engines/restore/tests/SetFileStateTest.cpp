@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -40,8 +41,6 @@ constexpr unsigned long kUnfinished = 0x06A; // the checker's: a newer version n
 constexpr unsigned long kHeld = 0x25D;       // the set is in use
 constexpr unsigned long kAnyFailure = ~0ul;
 
-std::string StateFolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
 void StateCopy(const std::string& from, const std::string& to)
 {
     ASSERT_EQ(0, std::system(("cp '" + from + "' '" + to + "'").c_str()));
@@ -64,13 +63,16 @@ void StateFlipByte(const std::string& path, long at)
     file.put(static_cast<char>(byte ^ 0x10));
 }
 
-// The sets the cells start from, written once: "VER" of version 0 (the FAT16 volume,
-// every sector) and version 1 (after a file was added to the volume), a file each;
-// "SP" of version 0 in SP.RVD and version 1, three volumes at a split size of 50
-// MiB, in SP1.RVD and SP2.RVD.
+// The sets the cells start from, each written when a cell first asks for it (a test
+// program may run one cell): "VER" of version 0 (the FAT16 volume, every sector) and
+// version 1 (after a file was added to the volume), a file each; "SP" of version 0
+// (the FAT16 volume) in SP.RVD and version 1, three volumes at a split size of 50
+// MiB, in SP1.RVD and SP2.RVD. The disk as it was for version 0 and as it is for version 1 are two copies
+// of the fixture disk, so that each version is written from its own.
 struct StateSets {
-    std::string root, source, version0, version1;
+    std::string root, source0, source1, version0, version1;
     BackupToolRun single, split;
+    bool singleMade = false, split0Made = false, split1Made = false;
 };
 
 StateSets* gSets = nullptr;
@@ -82,29 +84,26 @@ protected:
         const BackupDisk& disk = BackupDisk::Get();
         gSets = new StateSets;
         gSets->root = MakeWorkFolder("set-file-states");
-        gSets->source = gSets->root + "/source.img";
-        ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk.Path() + "' '" + gSets->source + "'").c_str()));
+        gSets->source0 = gSets->root + "/source0.img";
+        gSets->source1 = gSets->root + "/source1.img";
+        for (const std::string& copy : {gSets->source0, gSets->source1})
+            ASSERT_EQ(0, std::system(("cp --sparse=always '" + disk.Path() + "' '" + copy + "'").c_str()));
         ASSERT_EQ(0, std::system(("mkdir -p '" + gSets->root + "/single' '" + gSets->root + "/split'").c_str()));
-        gSets->single = BackupToolRun{BACKUP_TOOL_FILE, gSets->source,
+        gSets->single = BackupToolRun{BACKUP_TOOL_FILE, gSets->source1,
                                       {"--level", "0", "--all-sectors", "", "0:" + std::to_string(disk.fat16.index)}};
         gSets->split = gSets->single;
         gSets->split.args.insert(gSets->split.args.begin(), {"--split", "50"});
         gSets->split.args.push_back("0:" + std::to_string(disk.fat32.index));
         gSets->split.args.push_back("0:" + std::to_string(disk.ntfs.index));
 
-        ASSERT_EQ(0, RunBackupToolToItsEnd(Through(gSets->root + "/single/VER.RVD", false, 0)));
-        ASSERT_EQ(0, RunBackupToolToItsEnd(Through(gSets->root + "/split/SP.RVD", false, 0)));
         gSets->version0 = gSets->root + "/version0.vol";
-        ASSERT_FALSE(ExtractPartition(gSets->source, disk.fat16.start, disk.fat16.sectors, gSets->version0).empty());
-        const std::string volume = "'" + gSets->source + "@@" + std::to_string(disk.fat16.start * 512) + "'";
+        ASSERT_FALSE(ExtractPartition(gSets->source0, disk.fat16.start, disk.fat16.sectors, gSets->version0).empty());
+        const std::string volume = "'" + gSets->source1 + "@@" + std::to_string(disk.fat16.start * 512) + "'";
         ASSERT_EQ(0, std::system(("head -c 300000 /dev/urandom > '" + gSets->root + "/new.bin' && MTOOLS_SKIP_CHECK=1 "
                                   "mcopy -i " + volume + " '" + gSets->root + "/new.bin' ::/NEWER.BIN")
                                      .c_str()));
         gSets->version1 = gSets->root + "/version1.vol";
-        ASSERT_FALSE(ExtractPartition(gSets->source, disk.fat16.start, disk.fat16.sectors, gSets->version1).empty());
-        ASSERT_EQ(0, RunBackupToolToItsEnd(Through(gSets->root + "/single/VER.RVD", false, 1)));
-        ASSERT_EQ(0, RunBackupToolToItsEnd(Through(gSets->root + "/split/SP.RVD", true, 1)));
-        ASSERT_EQ((std::vector<std::string>{"SP.RVD", "SP1.RVD", "SP2.RVD"}), FilesIn(gSets->root + "/split"));
+        ASSERT_FALSE(ExtractPartition(gSets->source1, disk.fat16.start, disk.fat16.sectors, gSets->version1).empty());
     }
     static void TearDownTestSuite()
     {
@@ -113,7 +112,8 @@ protected:
     }
 
 public:
-    // The backup tool's run through path: an append (setMode 1) or a new backup (0).
+    // The backup tool's run through path from the disk as it is now: an append
+    // (setMode 1) or a new backup (0).
     static BackupToolRun Through(const std::string& path, bool split, int setMode)
     {
         BackupToolRun run = split ? gSets->split : gSets->single;
@@ -124,7 +124,37 @@ public:
             run.args.insert(run.args.begin(), "--append");
         return run;
     }
+    // A new backup of the FAT16 volume alone from the disk as it was for version 0.
+    static BackupToolRun ThroughVersion0(const std::string& path)
+    {
+        BackupToolRun run = Through(path, false, 0);
+        run.disks = gSets->source0;
+        return run;
+    }
 };
+
+// The file name of the finished set (set "VER" or "SP"), its versions written first
+// where this program has not written them yet.
+std::string SetsFile(const char* set, const char* name)
+{
+    const bool split = std::string(set) == "SP";
+    const std::string folder = gSets->root + (split ? "/split/" : "/single/");
+    const std::string first = folder + set + ".RVD";
+    bool& version0 = split ? gSets->split0Made : gSets->singleMade;
+    if (!version0) {
+        EXPECT_EQ(0, RunBackupToolToItsEnd(SetFileStates::ThroughVersion0(first)));
+        if (!split) {
+            EXPECT_EQ(0, RunBackupToolToItsEnd(SetFileStates::Through(first, false, 1)));
+        }
+        version0 = true;
+    }
+    if (split && !gSets->split1Made && std::string(name) != "SP.RVD") {
+        EXPECT_EQ(0, RunBackupToolToItsEnd(SetFileStates::Through(first, true, 1)));
+        EXPECT_EQ((std::vector<std::string>{"SP.RVD", "SP1.RVD", "SP2.RVD"}), FilesIn(folder));
+        gSets->split1Made = true;
+    }
+    return folder + name;
+}
 
 // A cell's folder made: the files copied from the finished sets, and what the cell
 // leaves of them. Returns the id of a writer it left alive and stopped, or 0.
@@ -147,11 +177,6 @@ struct StateCell {
     unsigned long versionsAfter;
     int writerEnds; // a writer left alive, let go after the run: its exit status
 };
-
-std::string SetsFile(const char* set, const char* name)
-{
-    return gSets->root + (std::string(set) == "SP" ? "/split/" : "/single/") + name;
-}
 
 int KillRunAt(const std::string& folder, const char* set, const char* file, uint64_t at, int setMode)
 {
@@ -222,6 +247,14 @@ const std::vector<StateCell>& StateCells()
              return 0;
          },
          1, 1, kDamage, "VER1.RVD", "v0", kDamage, {"VER.RVD", "VER1.RVD"}, {"VER.RVD", "VER1.RVD"}, 1, 0},
+        {"tail damaged, after the end, a new backup to the set's path", "VER",
+         [](const std::string& f) {
+             StateCopy(SetsFile("VER", "VER.RVD"), f);
+             StateCopy(SetsFile("VER", "VER1.RVD"), f);
+             StateFlipByte(f + "/VER1.RVD", -192 + 160);
+             return 0;
+         },
+         0, 1, kDamage, "VER1.RVD", "", kDamage, {"VER.RVD", "VER1.RVD"}, {"VER.RVD", "VER1.RVD"}, 1, 0},
         {"head damaged, last of a run whose first file is finished", "SP",
          [](const std::string& f) {
              for (const char* name : {"SP.RVD", "SP1.RVD", "SP2.RVD"})
@@ -352,7 +385,19 @@ TEST_P(SetFileStates, EveryRoadAnswersForTheFileAndKeepsWhatItMustKeep)
     }
 }
 
-std::string StateCellName(const ::testing::TestParamInfo<int>& info) { return "cell" + std::to_string(info.param); }
+// The cell's description as a test name: its words run together, each capitalised.
+std::string StateCellName(const ::testing::TestParamInfo<int>& info)
+{
+    std::string name;
+    bool wordStart = true;
+    for (const char c : std::string(StateCells()[static_cast<size_t>(info.param)].what)) {
+        const bool letter = std::isalnum(static_cast<unsigned char>(c)) != 0;
+        if (letter)
+            name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        wordStart = !letter && c != '\'';
+    }
+    return name;
+}
 
 INSTANTIATE_TEST_SUITE_P(EveryCell, SetFileStates,
                          ::testing::Range(0, static_cast<int>(StateCells().size())), StateCellName);
