@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -77,7 +76,7 @@ struct StateSets {
 
 StateSets* gSets = nullptr;
 
-class SetFileStates : public ::testing::TestWithParam<int> {
+class SetFileStates : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -323,12 +322,12 @@ std::string StateNames(const std::string& folder, const char* names)
     return out;
 }
 
-TEST_P(SetFileStates, EveryRoadAnswersForTheFileAndKeepsWhatItMustKeep)
+// One cell walked: its folder left as the cell says, then every road asked.
+void WalkStateCell(size_t index)
 {
-    const StateCell& cell = StateCells()[static_cast<size_t>(GetParam())];
-    SCOPED_TRACE(cell.what);
+    const StateCell& cell = StateCells()[index];
     const bool split = std::string(cell.set) == "SP";
-    const std::string folder = gSets->root + "/cell" + std::to_string(GetParam());
+    const std::string folder = gSets->root + "/cell" + std::to_string(index);
     ASSERT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
     const int writer = cell.leave(folder);
     ASSERT_GE(writer, 0);
@@ -385,22 +384,13 @@ TEST_P(SetFileStates, EveryRoadAnswersForTheFileAndKeepsWhatItMustKeep)
     }
 }
 
-// The cell's description as a test name: its words run together, each capitalised.
-std::string StateCellName(const ::testing::TestParamInfo<int>& info)
+TEST_F(SetFileStates, EveryRoadAnswersForEveryCellAndKeepsWhatItMustKeep)
 {
-    std::string name;
-    bool wordStart = true;
-    for (const char c : std::string(StateCells()[static_cast<size_t>(info.param)].what)) {
-        const bool letter = std::isalnum(static_cast<unsigned char>(c)) != 0;
-        if (letter)
-            name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
-        wordStart = !letter && c != '\'';
+    for (size_t i = 0; i < StateCells().size(); ++i) {
+        SCOPED_TRACE(StateCells()[i].what);
+        WalkStateCell(i);
     }
-    return name;
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryCell, SetFileStates,
-                         ::testing::Range(0, static_cast<int>(StateCells().size())), StateCellName);
 
 } // namespace
 
