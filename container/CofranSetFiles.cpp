@@ -190,7 +190,7 @@ unsigned long CofranSetFiles::ListNamed(const CofranText& folder, const CofranBu
         *count = 0;
         return 0;
     }
-    return ListFolderFiles(set, finishedToo ? nullptr : &SetFolder::InUnfinishedRun, list, count);
+    return ListFolderFiles(set, finishedToo ? &SetFolder::RemovedWithSet : &SetFolder::InUnfinishedRun, list, count);
 }
 
 unsigned long CofranSetFiles::ListDamaged(const CofranText& folder, const CofranBuffer<CofranText>& names,
@@ -215,7 +215,7 @@ unsigned long CofranSetFiles::ListFolderFiles(const SetFolder& set, bool (SetFol
         size_t next = SetFolder::kNone;
         for (size_t i = 0; i < set.Files().size(); ++i) {
             const uint32_t number = set.Files()[i].nameNumber;
-            if ((wanted == nullptr || (set.*wanted)(i)) && (found == 0 || number > after) &&
+            if ((set.*wanted)(i) && (found == 0 || number > after) &&
                 (next == SetFolder::kNone || number < set.Files()[next].nameNumber))
                 next = i;
         }

@@ -66,7 +66,7 @@ private:
     // order.
     unsigned long ListDamaged(const CofranText& folder, const CofranBuffer<CofranText>& names, const uint8_t* setId,
                               const CofranText& setBase, _KS_IMG* list, unsigned long* count) const;
-    // The files of set for which wanted answers true (all with nullptr), in name order.
+    // The files of set for which wanted answers true, in name order.
     static unsigned long ListFolderFiles(const SetFolder& set, bool (SetFolder::*wanted)(size_t) const,
                                          _KS_IMG* list, unsigned long* count);
     // The base of the names a folder's listing takes first: path's own when path is a

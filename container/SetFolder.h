@@ -51,6 +51,8 @@ public:
     // Whether file i is a damaged file after the set's end, which readers name above
     // the set's intact versions and which no writer passes.
     bool DamagedAfterEnd(size_t i) const;
+    // Whether a delete of the set removes file i.
+    bool RemovedWithSet(size_t i) const { return Decide(SetRoad::Delete, i, false) == SetFileAnswer::Remove; }
 
 private:
     uint32_t NumberOf(size_t i, bool byNameNumber) const;
