@@ -13,13 +13,14 @@
 #include "ImageEnds.h"
 #include "ImageNaming.h"
 #include "SetFileSpelling.h"
+#include "SetFileState.h"
 #include "SetFolder.h"
 
 namespace {
 
-// A file whose head never reached the disk, named as the next file of a set: the
-// file of that set named with the highest lower number that has a head, to find the
-// set from. False when there is none.
+// A file whose head never reached the disk or was damaged since, named as the next
+// file of a set: the file of that set named with the highest lower number that has a
+// head, to find the set from. False when there is none.
 bool SetFileBefore(const CofranText& folder, const CofranBuffer<CofranText>& names, const CofranText& given,
                    CofranText& found)
 {
@@ -68,9 +69,14 @@ unsigned long CofranSetFiles::FindLastFile(const wchar_t* asked, bool byNameNumb
     _KS_IMG_HEAD head;
     if (!ReadImageHead(path.c_str(), &head)) {
         // The user may pick the newest file of a set whose head a crash left
-        // unwritten: the set is found from the file named before it.
+        // unwritten, or one damaged since: the set is found from the file named
+        // before it.
         CofranText before;
-        if (HeadNeverWritten(path.c_str()) && ScanFolder(folder, names) && SetFileBefore(folder, names, path, before))
+        _KS_IMG_TAIL tail;
+        const SetFileState state = ClassifySetFile(path.c_str(), &head, &tail);
+        const bool setsFile = state == SetFileState::NoBytes || state == SetFileState::PartHead ||
+                              state == SetFileState::HeadDamaged;
+        if (setsFile && ScanFolder(folder, names) && SetFileBefore(folder, names, path, before))
             return FindLastFile(before.c_str(), byNameNumber, setBase, last);
         return 0;
     }

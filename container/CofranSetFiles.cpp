@@ -88,7 +88,8 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
                                     unsigned long searchMode)
 {
     const bool byFolder =
-        searchMode == KS_SEARCH_FOLDER || searchMode == KS_SEARCH_UNFINISHED || searchMode == KS_SEARCH_NAMED;
+        searchMode == KS_SEARCH_FOLDER || searchMode == KS_SEARCH_UNFINISHED || searchMode == KS_SEARCH_NAMED ||
+        searchMode == KS_SEARCH_DAMAGED;
     if (count == nullptr || (byFolder && path == nullptr))
         return COFRAN_FAIL(KS_KIND_BAD_ARGUMENT);
     if (path == nullptr) {
@@ -127,6 +128,8 @@ unsigned long CofranSetFiles::GetBackupImg(GUID setId, const wchar_t* path, _KS_
     CofranBuffer<unsigned char> preferredFlags;
     if (byFolder && !PreferredBase(path, id, preferred))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    if (searchMode == KS_SEARCH_DAMAGED)
+        return ListDamaged(folder, names, id, preferred, list, count);
     if (searchMode == KS_SEARCH_UNFINISHED || searchMode == KS_SEARCH_NAMED)
         return ListNamed(folder, names, id, preferred, searchMode == KS_SEARCH_NAMED, list, count);
     unsigned long found = 0;
@@ -181,21 +184,38 @@ unsigned long CofranSetFiles::ListNamed(const CofranText& folder, const CofranBu
     const unsigned long rc = set.Scan(folder, names, setId, setBase);
     if (KSFailed(rc))
         return rc;
-    // In the order the run wrote them: by name number.
-    unsigned long found = 0;
     // Without a name to go by, no finished file is taken for the set's: an empty base
     // would match files named in no set's way, and they may be another set's.
     if (finishedToo && setBase.empty()) {
         *count = 0;
         return 0;
     }
+    return ListFolderFiles(set, finishedToo ? &SetFolder::RemovedWithSet : &SetFolder::InUnfinishedRun, list, count);
+}
+
+unsigned long CofranSetFiles::ListDamaged(const CofranText& folder, const CofranBuffer<CofranText>& names,
+                                          const uint8_t* setId, const CofranText& setBase, _KS_IMG* list,
+                                          unsigned long* count) const
+{
+    SetFolder set;
+    const unsigned long rc = set.Scan(folder, names, setId, setBase);
+    if (KSFailed(rc))
+        return rc;
+    return ListFolderFiles(set, &SetFolder::DamagedAfterEnd, list, count);
+}
+
+unsigned long CofranSetFiles::ListFolderFiles(const SetFolder& set, bool (SetFolder::*wanted)(size_t) const,
+                                              _KS_IMG* list, unsigned long* count)
+{
+    // In the order the run wrote them: by name number.
+    unsigned long found = 0;
     uint32_t after = 0;
     for (bool any = true; any;) {
         any = false;
         size_t next = SetFolder::kNone;
         for (size_t i = 0; i < set.Files().size(); ++i) {
             const uint32_t number = set.Files()[i].nameNumber;
-            if ((finishedToo || set.InUnfinishedRun(i)) && (found == 0 || number > after) &&
+            if ((set.*wanted)(i) && (found == 0 || number > after) &&
                 (next == SetFolder::kNone || number < set.Files()[next].nameNumber))
                 next = i;
         }
@@ -209,13 +229,13 @@ unsigned long CofranSetFiles::ListNamed(const CofranText& folder, const CofranBu
                 return COFRAN_FAIL(KS_KIND_TOO_SMALL);
             _KS_IMG_HEAD head = file.head;
             _KS_IMG_TAIL tail = file.tail;
-            if (file.state == ImageFileState::NotImage) {
-                // No head: which version and file it was to be is not known.
+            if (!HasReadableHead(file.state)) {
+                // No head that reads: which version and file it was is not known.
                 head.VersionIndex = KS_IMG_NUMBER_UNKNOWN;
                 head.FileNumber = KS_IMG_NUMBER_UNKNOWN;
                 head.Base = 0;
             }
-            if (file.state != ImageFileState::Finished) {
+            if (!IsFinishedState(file.state)) {
                 std::memset(&tail, 0, sizeof tail);
                 tail.Base = head.Base;
             }

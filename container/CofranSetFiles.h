@@ -10,6 +10,7 @@
 #include "CofranText.h"
 #include "IKSCofran.h"
 #include "ImageFileReader.h"
+#include "SetFolder.h"
 
 class CofranSetFiles {
 public:
@@ -61,6 +62,13 @@ private:
     // set named so (finished, damaged or not).
     unsigned long ListNamed(const CofranText& folder, const CofranBuffer<CofranText>& names, const uint8_t* setId,
                             const CofranText& setBase, bool finishedToo, _KS_IMG* list, unsigned long* count) const;
+    // The damaged files after the set's end (a finished file damaged since), in name
+    // order.
+    unsigned long ListDamaged(const CofranText& folder, const CofranBuffer<CofranText>& names, const uint8_t* setId,
+                              const CofranText& setBase, _KS_IMG* list, unsigned long* count) const;
+    // The files of set for which wanted answers true, in name order.
+    static unsigned long ListFolderFiles(const SetFolder& set, bool (SetFolder::*wanted)(size_t) const,
+                                         _KS_IMG* list, unsigned long* count);
     // The base of the names a folder's listing takes first: path's own when path is a
     // file of the set, else the open set's; false without memory.
     bool PreferredBase(const wchar_t* path, const uint8_t* setId, CofranText& base) const;

@@ -58,19 +58,22 @@ private:
 
     // ---- opening and the run's files (CofranWriter.cpp)
     static bool NoImageEndsAt(const wchar_t* path);
+    // The refusal of a file that is not to be written over: why its ends do not read.
+    static unsigned long EndsRefusal(const wchar_t* path);
     // Whether a backup may write its next file under name: no file bears it, or the
-    // one that does may be replaced (MayReplace), or is the only file of the set a new
-    // set takes the place of. A file after the set's end that another writer holds
-    // is being written now: inUse, and not free. free gets the name to write, spelt
+    // one that does may be replaced (Decide), of this set or of the run that never
+    // closed a new set takes the place of. A file after the set's end that another
+    // writer holds is being written now: inUse, and not free. free gets the name to write, spelt
     // as on disk. False without memory.
     bool FreeName(const CofranText& name, bool& isFree, bool& inUse, CofranText& free) const;
-    // The files of the set being written, in its folder; false without memory.
-    bool ScanOwnSet(SetFolder& set) const;
-    // The one decision whether the set's file i may be replaced or deleted by this
-    // run: only a file of the run after the set's end that never closed (a crash, a
-    // power cut, a killed process, a copy cut short) and that no live writer holds.
-    // Never a finished file of a version, never a damaged file.
-    bool MayReplace(const SetFolder& set, size_t i) const;
+    // The files of the set setId named as the set being written, in its folder;
+    // false without memory.
+    bool ScanSet(const uint8_t* setId, SetFolder& set) const;
+    // What this run does with the set's file i (SetFileState.h): replaces it only
+    // when it is of the run after the set's end that never closed (a crash, a power
+    // cut, a killed process, a copy cut short) and no live writer holds it. Never a
+    // finished file of a version, never a damaged file.
+    SetFileAnswer Decide(const SetFolder& set, size_t i) const;
     // Deletes the files of the run that never closed, when a new version starts: the
     // new run's files take their names, and none of theirs stays with a number that
     // clashes with the new run's.
@@ -80,6 +83,12 @@ private:
     // past nor its name taken.
     unsigned long RefuseDamagedEnd(const wchar_t* path, const _KS_IMG_HEAD& head) const;
     void StartNewSet();
+    // StartNewSet with a fresh set identifier; kind 0x008 when none is made.
+    unsigned long StartFreshSet();
+    // Opening path, a file with a head of a run that never closed: the new set
+    // replaces that run unless a live writer holds it (kind 0x25D) or the run is
+    // part of the set's versions (kind 0x016 for a finished file, else 0x00C).
+    unsigned long ReplaceUnclosedRun(const wchar_t* path, const _KS_IMG_HEAD& head, SetFileState state);
     unsigned long AppendTo(const wchar_t* path, const _KS_IMG_HEAD& head, const _KS_IMG_TAIL& tail);
     unsigned long CheckBegin(const wchar_t* path, unsigned long mode, const _KS_FILTERS_HEAD* filters,
                              unsigned long level, unsigned long splitMiB) const;
@@ -131,8 +140,8 @@ private:
 
     bool writerOpen_ = false; // opened for backup
     SetFileHold hold_;        // the set's files this object opened or made
-    // A new set made over the unfinished files of a backup that never finished its
-    // first file: their set id, so that their names are reused.
+    // A new set made over the files of a backup run that never closed, where no run
+    // of their set did: their set id, so that their names are reused.
     bool replacing_ = false;
     uint8_t replacedSetId_[16] = {};
     std::wstring labelPrefix_;

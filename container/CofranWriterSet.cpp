@@ -19,25 +19,6 @@ namespace {
 
 constexpr uint32_t kMaxNameProbes = 100000;
 
-// Whether the file's last bytes still carry a tail's marks (its magic, or its format
-// version and size): a file that was finished and damaged later, never one that a
-// backup was cut off in, which ends in data. Looser than the readers' tail-record rule
-// on purpose (a tail whose magic was spoilt no longer adds up to its checksum): what
-// a new set would overwrite is judged with the widest view of damage.
-bool EndCarriesTailMarks(const wchar_t* path)
-{
-    CofranFile file;
-    uint64_t size = 0;
-    unsigned char tail[KS_IMG_TAIL_SIZE];
-    uint32_t got = 0;
-    if (!file.OpenRead(path) || !file.Size(&size) || size < KS_IMG_TAIL_SIZE ||
-        !file.ReadAt(size - KS_IMG_TAIL_SIZE, tail, KS_IMG_TAIL_SIZE, &got) || got != KS_IMG_TAIL_SIZE)
-        return false;
-    return LoadLE32(tail + offsetof(_KS_IMG_TAIL, Magic)) == KS_IMG_MAGIC ||
-           (LoadLE32(tail + offsetof(_KS_IMG_TAIL, Version)) == KS_IMG_VERSION &&
-            LoadLE32(tail + offsetof(_KS_IMG_TAIL, TailSize)) == KS_IMG_TAIL_SIZE);
-}
-
 } // namespace
 
 bool CofranWriter::NoImageEndsAt(const wchar_t* path)
@@ -46,6 +27,16 @@ bool CofranWriter::NoImageEndsAt(const wchar_t* path)
     CofranFile file;
     uint64_t size = 0;
     return !file.OpenRead(path) || !file.Size(&size) || size < KS_IMG_HEAD_SIZE + KS_IMG_TAIL_SIZE;
+}
+
+unsigned long CofranWriter::EndsRefusal(const wchar_t* path)
+{
+    // What reading its ends says (a format version of another kind is kind 0x003).
+    CofranFile probe;
+    _KS_IMG_HEAD head;
+    _KS_IMG_TAIL tail;
+    const unsigned long ends = OpenImageEnds(probe, path, &head, &tail);
+    return KSFailed(ends) ? ends : COFRAN_FAIL(KS_KIND_BAD_DATA);
 }
 
 unsigned long CofranWriter::OpenSet(const wchar_t* path)
@@ -57,39 +48,87 @@ unsigned long CofranWriter::OpenSet(const wchar_t* path)
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
 
     replacing_ = false;
-    CofranFile probe;
     _KS_IMG_HEAD head;
     _KS_IMG_TAIL tail;
-    const unsigned long ends = OpenImageEnds(probe, path, &head, &tail);
-    if (KSFailed(ends) && !NoImageEndsAt(path)) {
-        // A file that holds a head and a tail but not valid ones is refused: taking
-        // it for a new set would let BeginBackup overwrite it. One with a head and no
-        // tail was left by a backup that never finished its first file: the new set
-        // replaces it, unless another backup is writing it now.
-        if (ReadImageState(path, &head, &tail) != ImageFileState::Unfinished || EndCarriesTailMarks(path))
-            return ends;
-        if (hold_.Take(path, false) == SetFileHold::Result::kInUse)
-            return COFRAN_FAIL(KS_KIND_SET_IN_USE);
-        replacing_ = true;
-        std::memcpy(replacedSetId_, head.SetId, sizeof replacedSetId_);
-    }
-    if (KSFailed(ends)) {
-        GUID id;
-        if (KSFailed(KSCreateGuid(&id)))
-            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
-        StartNewSet();
-        std::memcpy(whead_.SetId, &id, 16);
-    } else {
-        probe.Close();
+    const SetFileState state = ClassifySetFile(path, &head, &tail);
+    unsigned long rc = 0;
+    switch (state) {
+    case SetFileState::ClosesVersion:
         // The file appended to is the set's last: whoever holds it writes the set.
         if (hold_.Take(path, false) == SetFileHold::Result::kInUse)
             return COFRAN_FAIL(KS_KIND_SET_IN_USE);
-        const unsigned long rc = AppendTo(path, head, tail);
-        if (KSFailed(rc))
-            return rc;
+        rc = AppendTo(path, head, tail);
+        break;
+    case SetFileState::NoBytes:
+    case SetFileState::PartHead:
+        // The set's first file, whose head never reached the disk: a backup writes it
+        // now (the set is in use), or one was cut off before its first write; the
+        // new set replaces it at the name asked for.
+        rc = hold_.HeldByAnother(path) ? COFRAN_FAIL(KS_KIND_SET_IN_USE) : StartFreshSet();
+        break;
+    case SetFileState::NoTail:
+    case SetFileState::RunGoesOn:
+        rc = ReplaceUnclosedRun(path, head, state);
+        break;
+    case SetFileState::HeadDamaged:
+    case SetFileState::TailDamaged:
+        // Finished and damaged since: never overwritten, nor built on.
+        rc = EndsRefusal(path);
+        break;
+    case SetFileState::NotSetFile:
+        // A file that is no set's and could be one's only were it longer is no set's
+        // either: it is refused rather than overwritten.
+        rc = NoImageEndsAt(path) ? StartFreshSet() : EndsRefusal(path);
+        break;
     }
+    if (KSFailed(rc))
+        return rc;
     labelPrefix_.assign(session_.baseName.c_str(), session_.baseName.size() < 8 ? session_.baseName.size() : 8);
     writerOpen_ = true;
+    return 0;
+}
+
+unsigned long CofranWriter::ReplaceUnclosedRun(const wchar_t* path, const _KS_IMG_HEAD& head, SetFileState state)
+{
+    // The file is of a run: whether that run never closed, and so is replaced, its
+    // set says (a finished file of a closed version, or on discs a file of a run
+    // that goes on on the next disc, is not).
+    SetFileAnswer answer = state == SetFileState::NoTail ? SetFileAnswer::Replace : SetFileAnswer::Keep;
+    CofranText opened, folder, base;
+    CofranBuffer<CofranText> names;
+    if (!opened.assign(path) || !ImageNaming::SearchFolderOf(path, folder) ||
+        !ImageNaming::OwnBase(opened, head.NameNumber, base))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    if (!base.empty() && ScanFolder(folder, names)) {
+        SetFolder set;
+        const unsigned long rc = set.Scan(folder, names, head.SetId, base);
+        if (KSFailed(rc))
+            return rc;
+        for (size_t i = 0; i < set.Files().size(); ++i)
+            if (ImageNaming::SameNameIgnoringCase(set.Files()[i].path, opened))
+                answer = set.Decide(SetRoad::NewBackup, i, false);
+    }
+    if (answer == SetFileAnswer::RefuseDamaged)
+        return COFRAN_FAIL(KS_KIND_BAD_DATA);
+    if (answer != SetFileAnswer::Replace)
+        return COFRAN_FAIL(state == SetFileState::RunGoesOn ? KS_KIND_SET_INCOMPLETE : KS_KIND_BAD_DATA);
+    if (hold_.Take(path, false) == SetFileHold::Result::kInUse)
+        return COFRAN_FAIL(KS_KIND_SET_IN_USE);
+    const unsigned long rc = StartFreshSet();
+    if (KSFailed(rc))
+        return rc;
+    replacing_ = true;
+    std::memcpy(replacedSetId_, head.SetId, sizeof replacedSetId_);
+    return 0;
+}
+
+unsigned long CofranWriter::StartFreshSet()
+{
+    GUID id;
+    if (KSFailed(KSCreateGuid(&id)))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    StartNewSet();
+    std::memcpy(whead_.SetId, &id, 16);
     return 0;
 }
 
@@ -166,9 +205,10 @@ unsigned long CofranWriter::RefuseDamagedEnd(const wchar_t* path, const _KS_IMG_
     const unsigned long rc = set.Scan(folder, names, head.SetId, base);
     if (KSFailed(rc))
         return rc;
-    const size_t end = set.End(false);
-    return end != SetFolder::kNone && set.Files()[end].state == ImageFileState::Damaged ? COFRAN_FAIL(KS_KIND_BAD_DATA)
-                                                                                         : 0;
+    for (size_t i = 0; i < set.Files().size(); ++i)
+        if (set.Decide(SetRoad::Append, i, false) == SetFileAnswer::RefuseDamaged)
+            return COFRAN_FAIL(KS_KIND_BAD_DATA);
+    return 0;
 }
 
 void CofranWriter::Close()
@@ -202,6 +242,15 @@ unsigned long CofranWriter::GetAvailableCofranName(wchar_t* out, unsigned long o
             return COFRAN_FAIL(KS_KIND_SET_IN_USE);
         if (isFree)
             return ImageNaming::CopyOut(free.c_str(), out, outChars) ? 0 : COFRAN_FAIL(KS_KIND_TOO_SMALL);
+        // A new set is written under the name asked for, or not at all: a file that
+        // came there since the set was opened is another backup's (the set is in
+        // use), anything else there is no set's to overwrite.
+        if (probes == 0 && versions_.empty()) {
+            _KS_IMG_HEAD head;
+            _KS_IMG_TAIL tail;
+            return COFRAN_FAIL(HasReadableHead(ClassifySetFile(free.c_str(), &head, &tail)) ? KS_KIND_SET_IN_USE
+                                                                                             : KS_KIND_BAD_DATA);
+        }
         ++nameNumber_;
     }
     return COFRAN_FAIL(KS_KIND_TOO_SMALL);
@@ -215,53 +264,51 @@ bool CofranWriter::FreeName(const CofranText& name, bool& isFree, bool& inUse, C
         return free.assign(name);
     if (!SetFileSpelling::Existing(name.c_str(), free))
         return false;
-    SetFolder set;
-    if (!ScanOwnSet(set))
-        return false;
-    for (size_t i = 0; i < set.Files().size(); ++i)
-        if (ImageNaming::SameNameIgnoringCase(set.Files()[i].path, free)) {
-            isFree = MayReplace(set, i);
-            // After the set's end and not free: a backup is writing the file now.
-            inUse = !isFree && set.InUnfinishedRun(i);
-            return true;
-        }
-    // A new set in place of one whose only file a backup never finished takes that
-    // set's names too.
-    _KS_IMG_HEAD head;
-    _KS_IMG_TAIL tail;
-    if (replacing_ && ReadImageState(free.c_str(), &head, &tail) == ImageFileState::Unfinished &&
-        std::memcmp(head.SetId, replacedSetId_, 16) == 0) {
-        isFree = !hold_.HeldByAnother(free.c_str());
-        inUse = !isFree;
+    // The file is the set's, or, for a new set in place of a run that never closed,
+    // that run's: the set's table says whether it is replaced, or the set is in use.
+    for (int pass = 0; pass < (replacing_ ? 2 : 1); ++pass) {
+        SetFolder set;
+        if (!ScanSet(pass == 0 ? whead_.SetId : replacedSetId_, set))
+            return false;
+        for (size_t i = 0; i < set.Files().size(); ++i)
+            if (ImageNaming::SameNameIgnoringCase(set.Files()[i].path, free)) {
+                const SetFileAnswer answer = Decide(set, i);
+                isFree = answer == SetFileAnswer::Replace;
+                inUse = answer == SetFileAnswer::RefuseInUse;
+                return true;
+            }
     }
     return true;
 }
 
-bool CofranWriter::ScanOwnSet(SetFolder& set) const
+bool CofranWriter::ScanSet(const uint8_t* setId, SetFolder& set) const
 {
     CofranBuffer<CofranText> names;
     if (!ScanFolder(session_.folder, names))
         return true; // nothing to list: nothing to replace
-    return KSSucceeded(set.Scan(session_.folder, names, whead_.SetId, session_.baseName));
+    return KSSucceeded(set.Scan(session_.folder, names, setId, session_.baseName));
 }
 
-bool CofranWriter::MayReplace(const SetFolder& set, size_t i) const
+SetFileAnswer CofranWriter::Decide(const SetFolder& set, size_t i) const
 {
     // A file with a head and no tail yet is also what a backup writing it now leaves:
     // only one that no live writer holds was left by a run that ended.
-    return set.InUnfinishedRun(i) && !hold_.HeldByAnother(set.Files()[i].path.c_str());
+    return set.Decide(versions_.empty() ? SetRoad::NewBackup : SetRoad::Append, i,
+                      hold_.HeldByAnother(set.Files()[i].path.c_str()));
 }
 
 void CofranWriter::DropUnfinishedRun()
 {
-    SetFolder set;
-    if (!ScanOwnSet(set))
-        return;
     // A run's file whose delete fails stays after the set's end, where every reader
     // passes over it and the next run tries again.
-    for (size_t i = 0; i < set.Files().size(); ++i)
-        if (MayReplace(set, i))
-            DeleteFileW(set.Files()[i].path.c_str());
+    for (int pass = 0; pass < (replacing_ ? 2 : 1); ++pass) {
+        SetFolder set;
+        if (!ScanSet(pass == 0 ? whead_.SetId : replacedSetId_, set))
+            return;
+        for (size_t i = 0; i < set.Files().size(); ++i)
+            if (Decide(set, i) == SetFileAnswer::Replace)
+                DeleteFileW(set.Files()[i].path.c_str());
+    }
 }
 
 unsigned long CofranWriter::GetAvailableLabel(wchar_t* out, unsigned long outChars)

@@ -1,6 +1,7 @@
 #include "ImageEnds.h"
 
 #include "CofranResult.h"
+#include "SetFileState.h"
 
 unsigned long ReadImageEnds(CofranFile& file, _KS_IMG_HEAD* head, _KS_IMG_TAIL* tail)
 {
@@ -88,12 +89,11 @@ bool EndHoldsTailRecord(const wchar_t* path)
         return false;
     _KS_IMG_TAIL tail;
     KSImgTailFromBytes(bytes, tail);
-    if (tail.Magic == KS_IMG_MAGIC)
-        return true;
-    // The magic alone spoilt: the fields around it and the sum over all of it hold.
-    // Zeros (the padding a file keeps until it is cut to length) are no record.
-    return tail.Version == KS_IMG_VERSION && tail.TailSize == KS_IMG_TAIL_SIZE &&
-           KSImgTailChecksum(bytes) == tail.Checksum;
+    // Its magic, or, the magic spoilt, its format version and size where they belong
+    // (a spoilt magic no longer adds up to the checksum, so the sum is not asked).
+    // Zeros (the padding a file keeps until it is cut to length) and a crashed run's
+    // data are no record.
+    return tail.Magic == KS_IMG_MAGIC || (tail.Version == KS_IMG_VERSION && tail.TailSize == KS_IMG_TAIL_SIZE);
 }
 
 bool HeadNeverWritten(const wchar_t* path)
@@ -116,11 +116,15 @@ bool HeadNeverWritten(const wchar_t* path)
 
 ImageFileState ReadImageState(const wchar_t* path, _KS_IMG_HEAD* head, _KS_IMG_TAIL* tail)
 {
-    if (!ReadImageHead(path, head))
-        return ImageFileState::NotImage;
-    CofranFile file;
-    _KS_IMG_HEAD again;
-    if (KSSucceeded(OpenImageEnds(file, path, &again, tail)))
+    switch (ClassifySetFile(path, head, tail)) {
+    case SetFileState::NoTail:
+        return ImageFileState::Unfinished;
+    case SetFileState::TailDamaged:
+        return ImageFileState::Damaged;
+    case SetFileState::RunGoesOn:
+    case SetFileState::ClosesVersion:
         return ImageFileState::Finished;
-    return EndHoldsTailRecord(path) ? ImageFileState::Damaged : ImageFileState::Unfinished;
+    default:
+        return ImageFileState::NotImage;
+    }
 }

@@ -75,13 +75,19 @@ enum : unsigned long {
     // whose head was never written. In the order the run wrote them (by name
     // number). An entry's base comes from the head and, but for a finished file, its
     // data length is 0; a file without a head has version and file number
-    // KS_IMG_NUMBER_UNKNOWN. A damaged file is never listed: the set ends there.
+    // KS_IMG_NUMBER_UNKNOWN. A damaged file is never listed here (KS_SEARCH_DAMAGED).
     KS_SEARCH_UNFINISHED = 2,
     // The files of the folder named as the set asked about (their names, with the
     // name number and ".rvd" taken off, equal to that file's) whose head carries the
     // GUID, finished or not: the files a delete of that set removes. A copy of the
     // set under another name is a set of its own and is not listed.
     KS_SEARCH_NAMED = 3,
+    // The files after the set's end, named as the set is read, that were finished
+    // and damaged since (a head or a tail that does not read, a length that does not
+    // add up): the set's versions before them are intact and read, and the damaged
+    // files are named above them and never overwritten. Listed as KS_SEARCH_UNFINISHED
+    // lists (a file whose head does not read has unknown numbers).
+    KS_SEARCH_DAMAGED = 4,
 };
 
 enum : uint32_t { KS_IMG_NUMBER_UNKNOWN = 0xFFFFFFFFu };

@@ -17,7 +17,7 @@ enum class ImageFileState { NotImage, Unfinished, Damaged, Finished };
 ImageFileState ReadImageState(const wchar_t* path, _KS_IMG_HEAD* head, _KS_IMG_TAIL* tail);
 
 // Whether the file's last 192 bytes hold a tail record, valid or not: its magic, or
-// its format version and size fields with a checksum that adds up.
+// its format version and size fields where they belong.
 bool EndHoldsTailRecord(const wchar_t* path);
 
 // Whether the file holds less than a head and what it holds is the start of one (0

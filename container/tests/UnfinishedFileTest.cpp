@@ -97,15 +97,16 @@ UnfinishedReading UnfinishedRead(const std::string& last)
     return out;
 }
 
-// The files of the set at path that a backup never finished.
-std::vector<std::string> UnfinishedListed(const std::string& path)
+// The files of the set at path that a backup never finished (or, with
+// KS_SEARCH_DAMAGED, the newer files finished and damaged since).
+std::vector<std::string> UnfinishedListed(const std::string& path, unsigned long mode = KS_SEARCH_UNFINISHED)
 {
     std::vector<std::string> paths;
     CofranPtr c;
     unsigned long count = 0;
-    EXPECT_EQ(0u, c->GetBackupImg(GUID{}, Widen(path).c_str(), nullptr, &count, KS_SEARCH_UNFINISHED));
+    EXPECT_EQ(0u, c->GetBackupImg(GUID{}, Widen(path).c_str(), nullptr, &count, mode));
     std::vector<_KS_IMG> files(count + 1);
-    EXPECT_EQ(0u, c->GetBackupImg(GUID{}, Widen(path).c_str(), files.data(), &count, KS_SEARCH_UNFINISHED));
+    EXPECT_EQ(0u, c->GetBackupImg(GUID{}, Widen(path).c_str(), files.data(), &count, mode));
     for (unsigned long i = 0; i < count; ++i)
         paths.push_back(UnfinishedNarrow(files[i].Path));
     return paths;
@@ -258,14 +259,20 @@ const LaterDamage kLaterDamage[] = {
      }},
     {"its end cut off (a copy that ran out of room)", false,
      [](std::vector<unsigned char>& f) { f.resize(f.size() - std::min<size_t>(1u << 20, f.size() / 3)); }},
+    {"the head's magic changed", true, [](std::vector<unsigned char>& f) { f[0] ^= 0x01; }},
+    {"the head's version index changed", true, [](std::vector<unsigned char>& f) { f[40] ^= 0x01; }},
+    {"a reserved byte of the head changed", true, [](std::vector<unsigned char>& f) { f[100] ^= 0x01; }},
+    {"the head's previous path changed", true, [](std::vector<unsigned char>& f) { f[300] ^= 0x01; }},
 };
 
 // Version 0 in "ver.RVD", version 1 in "ver1.RVD" alone or in "ver1.RVD" to
-// "ver3.RVD"; the newest file then damaged after the backup. Where its end still
-// holds a tail record the file was finished: every reader reports the damage
-// (kind 0x00C), nothing calls it unfinished, and no append, neither through the set's
-// last file nor through its first, writes over it. A file cut short holds no tail
-// at its end: it is named as unfinished or cut short, the set reads as version 0.
+// "ver3.RVD"; the newest file then damaged after the backup (its head or its tail).
+// Where its end still holds a tail record the file was finished: the set reads as
+// version 0, whole, through any file that names it, the damaged file is listed as
+// damage after the set's end, nothing calls it unfinished, and no append, neither
+// through the set's last file nor through its first, writes over it or over any file
+// of its version (kind 0x00C). A file cut short holds no tail at its end: it is named
+// as unfinished or cut short, the set reads as version 0.
 TEST(UnfinishedFile, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndNeverOverwritten)
 {
     for (const int files : {1, 3})
@@ -284,12 +291,19 @@ TEST(UnfinishedFile, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndNeverO
             const auto before = FolderBytes(dir.Path());
 
             if (damage.tailStays) {
-                for (const std::string& asked : {first, newest}) {
+                std::vector<std::string> asking = {first};
+                if (files > 1)
+                    asking.push_back(run.front()); // a finished file of the damaged version
+                for (const std::string& asked : asking) {
                     SCOPED_TRACE(asked);
-                    EXPECT_EQ(newest, UnfinishedLast(asked));
-                    EXPECT_EQ(0x00Cu, Kind(UnfinishedRead(UnfinishedLast(asked)).result));
+                    EXPECT_EQ(first, UnfinishedLast(asked));
                 }
+                const UnfinishedReading read = UnfinishedRead(first);
+                EXPECT_EQ(0u, read.result) << std::hex << read.result;
+                EXPECT_EQ(1u, read.versions);
+                EXPECT_TRUE(v0 == read.data) << "version 0 reads whole";
                 EXPECT_TRUE(UnfinishedListed(first).empty()) << "damage is not an unfinished backup";
+                EXPECT_EQ(std::vector<std::string>{newest}, UnfinishedListed(first, KS_SEARCH_DAMAGED));
                 EXPECT_EQ(0x00Cu,
                           Kind(CofranPtr()->OpenCofran(Widen(UnfinishedLast(first)).c_str(), KS_OPEN_BACKUP, nullptr, 0)));
                 EXPECT_EQ(0x00Cu, Kind(CofranPtr()->OpenCofran(Widen(first).c_str(), KS_OPEN_BACKUP, nullptr, 0)))

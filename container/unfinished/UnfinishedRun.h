@@ -18,10 +18,11 @@ struct UnfinishedRunFile {
     std::wstring path;
     uint32_t fileNumber = KS_IMG_NUMBER_UNKNOWN; // from its head; unknown when it has none
     bool beingWritten = false;                   // a live backup holds the file now
+    bool damaged = false; // finished and damaged since: the versions before it are whole
 };
 
 // The files after the set's end as image lists them (KS_SEARCH_UNFINISHED), in the
-// order the run wrote them, from the set's last file, which image finds from path:
+// order the run wrote them, then the damaged ones after it (KS_SEARCH_DAMAGED), from the set's last file, which image finds from path:
 // any file of the set, an unfinished one included. Empty when there are none or
 // the set is not found. image is asked nothing that opens a file. The restore
 // engine, the checker and the image page ask this.
@@ -29,6 +30,10 @@ std::vector<UnfinishedRunFile> FindUnfinishedRun(IKSCofran* image, const wchar_t
 
 // The sentence naming them (by file name, without folder); empty for none. When a
 // live backup holds one of them the set is in use, and the sentence names the files
-// it holds. listed says where the set's finished versions are shown, as the
+// it holds; a damaged file is named as damaged, before anything else. listed says where the set's finished versions are shown, as the
 // sentence goes on: " below" on a page that lists them under it, "" in a log.
 std::string UnfinishedRunText(const std::vector<UnfinishedRunFile>& files, const std::string& listed);
+
+// Why a backup to the set is refused where its newest file is damaged, naming it and
+// saying what the user can do; empty when none of files is damaged.
+std::string DamagedSetRefusalText(const std::vector<UnfinishedRunFile>& files);

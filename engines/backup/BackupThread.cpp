@@ -19,6 +19,7 @@
 #include "KSFolderFlush.h"
 #include "KSResult.h"
 #include "TextForms.h"
+#include "UnfinishedRun.h"
 
 using namespace backup_kinds;
 
@@ -281,6 +282,22 @@ unsigned long IBackup::DeleteWrittenFiles(unsigned long runResult)
     return rc;
 }
 
+void IBackup::SayDamagedSet()
+{
+    // A set refused as damaged because a newer file than its last version was
+    // finished and damaged since: the user learns which file, and what to do.
+    const std::vector<UnfinishedRunFile> newer = FindUnfinishedRun(image_, workPath_.c_str());
+    const std::string text = DamagedSetRefusalText(newer);
+    if (text.empty())
+        return;
+    DebugPrint("%s", text.c_str());
+    std::wstring files;
+    for (const UnfinishedRunFile& file : newer)
+        if (file.damaged)
+            files += (files.empty() ? L"" : L"; ") + file.path;
+    progress_.SetText(files);
+}
+
 unsigned long IBackup::BackupThread()
 {
     progress_.SetState(KS_BACKUP_STATE_PREPARING);
@@ -297,6 +314,8 @@ unsigned long IBackup::BackupThread()
         begun = true;
         for (size_t i = 0; i < items_.size() && KSSucceeded(rc); ++i)
             rc = BackupItem(i);
+    } else if (image_ != nullptr && KSResultModule(rc) == KS_MODULE_CONTAINER && KSResultKind(rc) == kImageDamaged) {
+        SayDamagedSet();
     }
     {
         std::lock_guard<std::mutex> hold(readersLock_);

@@ -68,6 +68,8 @@ private:
     // run ends; kind 0x25C when another run writes one of them.
     unsigned long HoldSources();
     unsigned long OpenImage();
+    // Names the damaged newest files a set was refused for, in the log and the step's text.
+    void SayDamagedSet();
     unsigned long BeginFirstFile();
     unsigned long BackupItem(size_t index);
     unsigned long EndImage(unsigned long runResult);

@@ -62,7 +62,7 @@ private:
                                 unsigned long searchMode = KS_SEARCH_SET);
     unsigned long CollectDiscFiles();
     // The files after the set's end whose run never closed, into unfinishedFiles_, and
-    // whether a live writer holds any of them.
+    // whether a live writer holds any of them; the damaged ones into damagedFiles_.
     void FindUnfinishedFiles(const wchar_t* last, uint32_t lastFile);
     unsigned long FindVersionLastFile(int* index) const;
     // Loads the set for version and opens the last file of its version.
@@ -133,6 +133,7 @@ private:
     // run reports them once the versions before it are checked.
     std::wstring unfinishedFiles_; // their paths, "; " between them
     bool unfinishedHeld_ = false;  // a backup is writing one of them now
+    std::wstring damagedFiles_;    // the damaged files after the set's end, "; " between them
     std::atomic<bool> busy_;
     bool passwordSettled_;
     bool setLoaded_;

@@ -40,8 +40,11 @@ void CImageCheck::CheckThread()
     // The versions checked are whole; the user learns which newer files hold a
     // version that was never finished (or was cut short), which no restore or check
     // can read, or that a backup is writing it now: a file in the making is no
-    // crashed one.
-    if (rc == 0 && !unfinishedFiles_.empty()) {
+    // crashed one. A newer file that was finished and damaged since comes first.
+    if (rc == 0 && !damagedFiles_.empty()) {
+        progress_.SetText(damagedFiles_.c_str());
+        rc = CheckResult::NewerFileDamaged;
+    } else if (rc == 0 && !unfinishedFiles_.empty()) {
         progress_.SetText(unfinishedFiles_.c_str());
         rc = unfinishedHeld_ ? CheckResult::NewerVersionBeingWritten : CheckResult::NewerVersionUnfinished;
     } else if (rc != 0 && KSResultKind(rc) != CheckResult::KIND_CANCELLED && openedFile_[0] != 0) {

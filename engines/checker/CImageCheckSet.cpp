@@ -127,6 +127,7 @@ unsigned long CImageCheck::LoadSet(const wchar_t* path)
         return rc;
     unfinishedFiles_.clear();
     unfinishedHeld_ = false;
+    damagedFiles_.clear();
     if (!versions.empty() && !ImagePathRules::OnDisc(last))
         FindUnfinishedFiles(last, versions.back().FirstFile + versions.back().FileCount - 1);
     fileInfo_ = info;
@@ -166,9 +167,12 @@ void CImageCheck::FindUnfinishedFiles(const wchar_t* last, uint32_t lastFile)
     for (const UnfinishedRunFile& file : FindUnfinishedRun(container_, last)) {
         if (file.fileNumber <= lastFile && file.fileNumber != KS_IMG_NUMBER_UNKNOWN)
             continue;
-        if (!unfinishedFiles_.empty())
-            unfinishedFiles_ += L"; ";
-        unfinishedFiles_ += file.path;
+        // A finished file damaged since holds a version no check can read; the
+        // versions before it are whole.
+        std::wstring& into = file.damaged ? damagedFiles_ : unfinishedFiles_;
+        if (!into.empty())
+            into += L"; ";
+        into += file.path;
         unfinishedHeld_ = unfinishedHeld_ || file.beingWritten;
     }
 }

@@ -101,6 +101,9 @@ constexpr unsigned long NoFileSystemReader = Make(0x550, KIND_WRONG_OBJECT);
 constexpr unsigned long NewerVersionUnfinished = Make(0x560, KIND_VERSION_UNFINISHED);
 // The same, but a backup is writing that file now: the set is in use.
 constexpr unsigned long NewerVersionBeingWritten = Make(0x562, KIND_SET_IN_USE);
+// The checked version is whole, but a newer file was finished and damaged since: the
+// version it holds cannot be read. The progress text names the file.
+constexpr unsigned long NewerFileDamaged = Make(0x564, KIND_BAD_DATA);
 
 // The image device's read callback for the file-system readers.
 constexpr unsigned long DeviceReadNullArgument = Make(0x091, KIND_BAD_ARGUMENT);

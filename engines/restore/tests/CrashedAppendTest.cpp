@@ -34,66 +34,19 @@
 #include "PeerBitmap.h"
 #include "RestoreFixture.h"
 #include "SetDamage.h"
+#include "SetRoads.h"
 
 namespace {
 
 constexpr unsigned long kNewerVersionUnfinished = 0x06A; // the checker's kind
 constexpr unsigned long kSetInUse = 0x25D;
 
-// The run's result code as the backup tool prints it at its end ("result 0x..."), or
-// its refusal before the run ("backup refused: 0x..."); ~0 when it printed neither.
-unsigned long BackupToolResult(const BackupToolRun& run)
-{
-    std::string line = "RVD_DISK_IMAGES='" + run.disks + "' '" + run.tool + "'";
-    for (const std::string& arg : run.args)
-        line += " '" + arg + "'";
-    const std::string out = CommandOutput(line + " 2>&1");
-    for (const char* mark : {"result 0x", "backup refused: 0x"}) {
-        const size_t at = out.rfind(mark);
-        if (at != std::string::npos)
-            return std::strtoul(out.c_str() + at + std::strlen(mark), nullptr, 16);
-    }
-    return ~0ul;
-}
-
-std::string CrashFileBytes(const std::string& path) { return CommandOutput("sha256sum < '" + path + "'"); }
+unsigned long BackupToolResult(const BackupToolRun& run) { return BackupToolResultIn(BackupToolOutput(run)); }
 
 off_t CrashFileSize(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
-}
-
-// The versions the restore engine lists through path (0 with the listing's failure).
-unsigned long CrashListedVersions(const std::string& path, unsigned long* result)
-{
-    void* object = nullptr;
-    EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
-    RestoreEngine engine(static_cast<IKSRestore*>(object));
-    std::wstring wide = Wide(path);
-    unsigned long count = 0;
-    *result = engine->GetImageVersions(nullptr, 0, &count, &wide[0]);
-    return *result == 0 ? count : 0;
-}
-
-// Restores the newest version the engine lists through path onto the FAT16 partition
-// of a fresh target disk (in a folder beside the set's) and judges it against the
-// volume as it was when backed up.
-void CrashExpectRestoredAs(const std::string& path, const std::string& volumeThen)
-{
-    const BackupDisk& disk = BackupDisk::Get();
-    const std::string folder = path.substr(0, path.rfind('/')) + "-restored";
-    ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
-    const std::string target = MakeTargetDisk(folder);
-    void* object = nullptr;
-    ASSERT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
-    RestoreEngine engine(static_cast<IKSRestore*>(object));
-    const RestoreOutcome outcome = RunRestore(engine.get(), Wide(path), {disk.fat16});
-    ASSERT_EQ(0u, outcome.last.Result) << std::hex << outcome.last.Result;
-    const std::string restored = folder + "/restored.vol";
-    ASSERT_FALSE(ExtractPartition(target, disk.fat16.start, disk.fat16.sectors, restored).empty());
-    ExpectSameFat(restored, volumeThen, folder);
-    EXPECT_EQ(CrashFileBytes(restored), CrashFileBytes(volumeThen)) << "sector for sector";
 }
 
 class CrashedAppend : public ::testing::Test {
@@ -178,18 +131,18 @@ TEST_F(CrashedAppend, EveryFinishedVersionIsListedRestoredAndCheckedAndTheNextAp
         const std::string first = FreshSet("case" + std::to_string(n++));
         const std::string folder = first.substr(0, first.rfind('/'));
         const std::string newFile = folder + "/VER1.RVD";
-        const std::string before = CrashFileBytes(first);
+        const std::string before = FileSha256(first);
         ASSERT_TRUE(KillBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", k.at));
         ASSERT_EQ(static_cast<off_t>(k.at), CrashFileSize(newFile)) << "killed at the chosen byte";
-        EXPECT_EQ(before, CrashFileBytes(first)) << "the finished file is as it was";
+        EXPECT_EQ(before, FileSha256(first)) << "the finished file is as it was";
 
         // Listed through either file, the set is its finished version.
         for (const std::string& asked : {first, newFile}) {
             unsigned long result = ~0ul;
-            EXPECT_EQ(1u, CrashListedVersions(asked, &result)) << asked;
+            EXPECT_EQ(1u, VersionsListedThrough(asked, &result)) << asked;
             EXPECT_EQ(0u, result) << std::hex << result;
         }
-        CrashExpectRestoredAs(newFile, *folder_ + "/version0.vol");
+        ExpectNewestRestoredAs(newFile, *folder_ + "/version0.vol");
         // The checker checks version 0 whole and names the newer file never finished.
         const NewestVersionCheck checked = CheckNewestVersion(Wide(newFile));
         EXPECT_EQ(1u, checked.versions);
@@ -202,11 +155,11 @@ TEST_F(CrashedAppend, EveryFinishedVersionIsListedRestoredAndCheckedAndTheNextAp
         ASSERT_EQ(0, RunBackupToolToItsEnd(Through(first, 1)));
         EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
         unsigned long result = ~0ul;
-        EXPECT_EQ(2u, CrashListedVersions(first, &result));
+        EXPECT_EQ(2u, VersionsListedThrough(first, &result));
         const NewestVersionCheck appended = CheckNewestVersion(Wide(first));
         EXPECT_EQ(0u, appended.result) << std::hex << appended.result;
         EXPECT_EQ(2u, appended.versions);
-        CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+        ExpectNewestRestoredAs(first, *folder_ + "/version1.vol");
     }
 }
 
@@ -236,14 +189,14 @@ TEST_F(CrashedAppend, ANewBackupToThePathAfterAKilledAppendReplacesTheUnfinished
     const std::string folder = first.substr(0, first.rfind('/'));
     ASSERT_TRUE(KillBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", 12u << 20));
     unsigned long result = ~0ul;
-    ASSERT_EQ(1u, CrashListedVersions(first, &result));
+    ASSERT_EQ(1u, VersionsListedThrough(first, &result));
 
     ASSERT_EQ(0, RunBackupToolToItsEnd(Through(first, 0)));
     EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
-    EXPECT_EQ(2u, CrashListedVersions(first, &result));
+    EXPECT_EQ(2u, VersionsListedThrough(first, &result));
     EXPECT_EQ(0u, result) << std::hex << result;
     EXPECT_EQ(0u, CheckNewestVersion(Wide(folder + "/VER1.RVD")).result);
-    CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+    ExpectNewestRestoredAs(first, *folder_ + "/version1.vol");
 }
 
 // Two backups appending to one set at once: the one that opened it first holds it for
@@ -258,7 +211,7 @@ TEST_F(CrashedAppend, ASecondBackupToASetBeingWrittenIsRefusedAndTheFirstOneEnds
     const std::string newFile = folder + "/VER1.RVD";
     const int writer = StopBackupToolAt(Through(first, 1), STOP_AT_BYTES_FILE, "VER1.RVD", 4u << 20);
     ASSERT_GT(writer, 0);
-    const std::string held = CrashFileBytes(newFile);
+    const std::string held = FileSha256(newFile);
 
     for (int setMode : {1, 0}) {
         SCOPED_TRACE(setMode == 1 ? "an append" : "a new backup to the path");
@@ -266,7 +219,7 @@ TEST_F(CrashedAppend, ASecondBackupToASetBeingWrittenIsRefusedAndTheFirstOneEnds
         EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CONTAINER), KSResultModule(refused)) << std::hex << refused;
         EXPECT_EQ(kSetInUse, KSResultKind(refused)) << std::hex << refused;
     }
-    EXPECT_EQ(held, CrashFileBytes(newFile)) << "the file being written is left alone";
+    EXPECT_EQ(held, FileSha256(newFile)) << "the file being written is left alone";
     EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
     const NewestVersionCheck during = CheckNewestVersion(Wide(first));
     EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CHECKER), KSResultModule(during.result))
@@ -276,12 +229,12 @@ TEST_F(CrashedAppend, ASecondBackupToASetBeingWrittenIsRefusedAndTheFirstOneEnds
 
     ASSERT_EQ(0, ContinueBackupTool(writer));
     unsigned long result = ~0ul;
-    EXPECT_EQ(2u, CrashListedVersions(first, &result));
+    EXPECT_EQ(2u, VersionsListedThrough(first, &result));
     EXPECT_EQ(0u, result) << std::hex << result;
     const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
     EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
     EXPECT_EQ(2u, checked.versions);
-    CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+    ExpectNewestRestoredAs(first, *folder_ + "/version1.vol");
 }
 
 // The engine lists the versions of the set at path as its callers do, the count asked
@@ -312,7 +265,7 @@ CrashRestoreLog CrashLogOfListingAndRestore(const std::string& path, const std::
     CrashExpectVersionsListed(path, 1);
     log.listing = CLogWriter::Captured();
     CLogWriter::StartCapture();
-    CrashExpectRestoredAs(path, volumeThen);
+    ExpectNewestRestoredAs(path, volumeThen);
     const std::vector<std::string> lines = CLogWriter::Captured();
     CLogWriter::StopCapture();
     const auto begin = std::find(lines.begin(), lines.end(), "------------Begin restore or clone---------------");
@@ -386,10 +339,10 @@ TEST_F(CrashedAppend, ANewBackupToThePathOfAKilledFirstBackupReplacesItsFile)
     ASSERT_EQ(0, RunBackupToolToItsEnd(Through(path, 0)));
     EXPECT_EQ((std::vector<std::string>{"VER.RVD"}), FilesIn(folder));
     unsigned long result = ~0ul;
-    EXPECT_EQ(1u, CrashListedVersions(path, &result));
+    EXPECT_EQ(1u, VersionsListedThrough(path, &result));
     EXPECT_EQ(0u, result) << std::hex << result;
     EXPECT_EQ(0u, CheckNewestVersion(Wide(path)).result);
-    CrashExpectRestoredAs(path, *folder_ + "/version1.vol");
+    ExpectNewestRestoredAs(path, *folder_ + "/version1.vol");
 }
 
 // The folder's entries cannot be removed (append-only) while it lives.
@@ -441,7 +394,7 @@ TEST(CancelledBackup, AFileThatCannotBeDeletedLeavesNoVersionThatLooksFinished)
     EXPECT_GT(CrashFileSize(left), 8 << 20) << "the run had written part of the volume";
 
     unsigned long result = 0;
-    EXPECT_EQ(0u, CrashListedVersions(left, &result));
+    EXPECT_EQ(0u, VersionsListedThrough(left, &result));
     EXPECT_NE(0u, result) << "no version to restore";
     const NewestVersionCheck checked = CheckNewestVersion(Wide(left));
     EXPECT_EQ(0u, checked.versions);
@@ -498,10 +451,10 @@ TEST_F(CrashedAppend, AnAppendKilledAtASplitFileSwitchLeavesVersion0AndTheNextAp
         for (const std::string& path : asked) {
             SCOPED_TRACE(path);
             unsigned long result = ~0ul;
-            EXPECT_EQ(1u, CrashListedVersions(path, &result));
+            EXPECT_EQ(1u, VersionsListedThrough(path, &result));
             EXPECT_EQ(0u, result) << std::hex << result;
         }
-        CrashExpectRestoredAs(asked.back(), *folder_ + "/version0.vol");
+        ExpectNewestRestoredAs(asked.back(), *folder_ + "/version0.vol");
         const NewestVersionCheck checked = CheckNewestVersion(Wide(asked.back()));
         EXPECT_EQ(1u, checked.versions);
         EXPECT_EQ(kNewerVersionUnfinished, KSResultKind(checked.result)) << std::hex << checked.result;
@@ -510,10 +463,10 @@ TEST_F(CrashedAppend, AnAppendKilledAtASplitFileSwitchLeavesVersion0AndTheNextAp
         ASSERT_EQ(0, RunBackupToolToItsEnd(SplitAppend(Through(first, 1))));
         EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD", "VER2.RVD"}), FilesIn(folder));
         unsigned long result = ~0ul;
-        EXPECT_EQ(2u, CrashListedVersions(first, &result));
+        EXPECT_EQ(2u, VersionsListedThrough(first, &result));
         const NewestVersionCheck appended = CheckNewestVersion(Wide(first));
         EXPECT_EQ(0u, appended.result) << std::hex << appended.result;
-        CrashExpectRestoredAs(first, *folder_ + "/version1.vol");
+        ExpectNewestRestoredAs(first, *folder_ + "/version1.vol");
     }
 }
 
@@ -533,9 +486,11 @@ void CrashWriteAll(const std::string& path, const std::vector<unsigned char>& by
 
 // Version 1 appended whole into "VER1.RVD", which is then damaged as a failing disk
 // or a careless copy leaves a finished file. Where its end still holds its tail
-// record, the set is refused as damaged (kind 0x00C) by the listing, the checker and
-// the next append, and no byte of any file changes. Cut short, it holds no tail at
-// its end: the listing offers version 0 and the checker names the file.
+// record (its head or its tail damaged, or bytes gone from its middle), it was
+// finished: version 0 stays listed, restored and checked, the checker names the
+// damaged file after checking version 0 whole (kind 0x00C), the next append is
+// refused naming the file, and no byte of any file changes. Cut short, it holds no
+// tail at its end: the listing offers version 0 and the checker names the file.
 TEST_F(CrashedAppend, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndKept)
 {
     const std::string pristine = FreshSet("damage-source");
@@ -554,10 +509,21 @@ TEST_F(CrashedAppend, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndKept)
              if (f[f.size() - 192 + 68] == 0xFF) // the low byte borrowed
                  f[f.size() - 192 + 69] = static_cast<unsigned char>(f[f.size() - 192 + 69] - 1);
          }},
+        {"the volume list's offset changed, the checksum made to add up", true,
+         [](std::vector<unsigned char>& f) {
+             f[f.size() - 192 + 108] = static_cast<unsigned char>(f[f.size() - 192 + 108] + 1);
+             f[f.size() - 192 + 68] = static_cast<unsigned char>(f[f.size() - 192 + 68] + 1);
+             if (f[f.size() - 192 + 68] == 0) // the low byte carried
+                 f[f.size() - 192 + 69] = static_cast<unsigned char>(f[f.size() - 192 + 69] + 1);
+         }},
         {"64 KiB taken from its middle", true,
          [](std::vector<unsigned char>& f) {
              f.erase(f.begin() + static_cast<long>(f.size() / 2), f.begin() + static_cast<long>(f.size() / 2 + 65536));
          }},
+        {"the head's magic changed", true, [](std::vector<unsigned char>& f) { f[0] ^= 0x01; }},
+        {"the head's version index changed", true, [](std::vector<unsigned char>& f) { f[40] ^= 0x01; }},
+        {"a reserved byte of the head changed", true, [](std::vector<unsigned char>& f) { f[100] ^= 0x01; }},
+        {"the head's previous path changed", true, [](std::vector<unsigned char>& f) { f[300] ^= 0x01; }},
         {"1 MiB cut from its end", false, [](std::vector<unsigned char>& f) { f.resize(f.size() - (1u << 20)); }},
     };
     int n = 0;
@@ -569,23 +535,36 @@ TEST_F(CrashedAppend, ANewestFileDamagedAfterTheBackupIsReportedAsDamageAndKept)
         std::vector<unsigned char> bytes = finished;
         k.apply(bytes);
         CrashWriteAll(newest, bytes);
-        const std::string firstBefore = CrashFileBytes(first), newestBefore = CrashFileBytes(newest);
+        const std::string firstBefore = FileSha256(first), newestBefore = FileSha256(newest);
 
         unsigned long result = ~0ul;
-        const unsigned long listed = CrashListedVersions(first, &result);
-        const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
+        CLogWriter::StartCapture();
+        EXPECT_EQ(1u, VersionsListedThrough(first, &result));
+        const std::vector<std::string> listingLog = CLogWriter::Captured();
+        CLogWriter::StopCapture();
+        EXPECT_EQ(0u, result) << std::hex << result;
         if (k.tailStays) {
-            EXPECT_EQ(0x00Cu, KSResultKind(result)) << std::hex << result;
+            EXPECT_TRUE(CrashLogged(listingLog, "The newest file of this image set, VER1.RVD, is damaged: its backup "
+                                                "cannot be read and is not listed; the backups listed are whole. The "
+                                                "file is kept as it is."))
+                << "the listing names the damaged file";
+        }
+        const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
+        EXPECT_EQ(1u, checked.versions);
+        EXPECT_EQ(Wide(newest), checked.text) << "the file named";
+        if (k.tailStays) {
+            EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CHECKER), KSResultModule(checked.result))
+                << std::hex << checked.result;
             EXPECT_EQ(0x00Cu, KSResultKind(checked.result)) << std::hex << checked.result;
-            EXPECT_NE(0, RunBackupToolToItsEnd(Through(first, 1))) << "no version is appended past the damage";
+            const std::string out = BackupToolOutput(Through(first, 1));
+            EXPECT_EQ(0x00Cu, KSResultKind(BackupToolResultIn(out))) << "no version is appended past the damage: " << out;
+            EXPECT_NE(std::string::npos, out.find("text " + newest)) << "the refusal names the file: " << out;
             EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
-            EXPECT_EQ(firstBefore, CrashFileBytes(first));
-            EXPECT_EQ(newestBefore, CrashFileBytes(newest)) << "the damaged file is never overwritten";
+            EXPECT_EQ(firstBefore, FileSha256(first));
+            EXPECT_EQ(newestBefore, FileSha256(newest)) << "the damaged file is never overwritten";
+            ExpectNewestRestoredAs(first, *folder_ + "/version0.vol");
         } else {
-            EXPECT_EQ(1u, listed);
-            EXPECT_EQ(0u, result) << std::hex << result;
             EXPECT_EQ(kNewerVersionUnfinished, KSResultKind(checked.result)) << std::hex << checked.result;
-            EXPECT_EQ(Wide(newest), checked.text);
         }
     }
 }

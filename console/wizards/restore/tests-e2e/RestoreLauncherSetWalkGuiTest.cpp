@@ -593,23 +593,26 @@ TEST_F(RestoreLauncherSetWalk, ASetAnotherBackupIsWritingSaysItIsInUseAndRestore
 
 // A set of two versions whose newest file was finished and damaged later (a byte of
 // its tail changed; its tail's magic changed with the checksum made to add up; 64 KiB
-// taken from its middle), opened by its first file or by the damaged file itself: the
-// image page's "Note" box names the damage and the damaged file (never "cut short"),
-// the page offers no version (the older one is not passed off as the newest) and keeps
-// Next off, and the set's files are unchanged.
-TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsDamagedSaysSoAndOffersNoVersion)
+// taken from its middle; a byte of its head changed), opened by its first file or by
+// the damaged file itself: the image page says above the version it offers that the
+// newest file is damaged, naming it (never "cut short"), offers the intact version 0
+// with Next on, and the set's files are unchanged. Opened by its first file with a
+// byte of its tail changed, version 0 is restored through the rest of the wizard: the
+// restored volume passes fsck.fat and holds the volume's files.
+TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsDamagedNamesItAboveTheIntactVersionItOffers)
 {
     const BackupDisk& fixture = BackupDisk::Get();
     const std::string folder = MakeWorkFolder("restore-launcher-walk-damaged");
     const std::string source = folder + "/source.img";
     ASSERT_EQ(0, std::system(("cp --sparse=always '" + fixture.Path() + "' '" + source + "'").c_str()));
     BackupToolRun backup{BACKUP_TOOL_FILE, source,
-                         {"--level", "0", folder + "/damaged.rvd", "0:" + std::to_string(fixture.fat16.index)}};
+                         {"--level", "0", folder + "/damaged.rvd", "0:" + std::to_string(fixture.fat32.index)}};
     ASSERT_EQ(0, RunBackupToolToItsEnd(backup));
+    const std::string older = CutSectors(source, fixture.fat32.start, fixture.fat32.sectors, folder + "/older.vol");
     backup.args.insert(backup.args.begin(), "--append");
     ASSERT_EQ(0, RunBackupToolToItsEnd(backup));
-    ASSERT_EQ((std::vector<std::string>{"damaged.RVD", "damaged1.RVD", "source.img"}), FilesIn(folder));
-    NameDisks({fixture.Path()});
+    ASSERT_EQ((std::vector<std::string>{"damaged.RVD", "damaged1.RVD", "older.vol", "source.img"}), FilesIn(folder));
+    const std::string target = MakeRestoreTarget(folder);
 
     const std::vector<unsigned char> finished = BytesOf(folder + "/damaged1.RVD");
     ASSERT_GT(finished.size(), 65536u + 192u);
@@ -629,11 +632,15 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsDamagedSaysSoAndOffersNoVers
          [](std::vector<unsigned char>& f) {
              f.erase(f.begin() + static_cast<long>(f.size() / 2), f.begin() + static_cast<long>(f.size() / 2 + 65536));
          }},
+        {"one byte of the head changed", [](std::vector<unsigned char>& f) { f[100] ^= 0x10; }},
     };
+    const std::string said = "The newest file of this image set, damaged1.RVD, is damaged: its backup cannot be read "
+                             "and is not listed below; the backups listed are whole. The file is kept as it is.";
     int n = 0;
     for (const auto& k : cases) {
         for (const bool openedByTheNewest : {false, true}) {
             SCOPED_TRACE(std::string(k.what) + (openedByTheNewest ? ", chosen itself" : ", the set's first file chosen"));
+            const bool restoring = n == 0;
             const std::string copy = folder + "/case" + std::to_string(n++);
             ASSERT_EQ(0, std::system(("mkdir -p '" + copy + "' && cp '" + folder + "/damaged.RVD' '" + copy + "/'")
                                          .c_str()));
@@ -644,46 +651,46 @@ TEST_F(RestoreLauncherSetWalk, ASetWhoseNewestFileIsDamagedSaysSoAndOffersNoVers
             ASSERT_TRUE(WriteBytes(newest, bytes));
             const std::string hashes = CommandOutput("cd '" + copy + "' && sha256sum damaged.RVD damaged1.RVD");
 
-            std::string note, nameShown;
-            bool nextOn = true, versionShown = true;
+            std::string shown, dateSize;
+            bool nextOn = false;
             std::vector<CloneGuiStep> steps = {
-                // Chosen as a click in the browser comes: from the main loop, so that
-                // the page's modal box runs while the driver goes on ticking.
                 {"image page", [] { return On(RESTORE_PAGE_IMAGE) && GTK_WIDGET_MAPPED(W()->GetDlg()); },
-                 [&] {
-                     g_idle_add(
-                         [](gpointer path) {
-                             gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()),
-                                                static_cast<const std::string*>(path)->c_str());
-                             return FALSE;
-                         },
-                         const_cast<std::string*>(&chosen));
-                 }},
-                {"the note", [] { return VisibleDialog("Note") != nullptr; },
-                 [&] {
-                     GtkWidget* box = VisibleDialog("Note");
-                     note = MessageText(box);
-                     ClickDialogResponse(box, DLG_RESULT_OK);
-                 }},
-                {"the page after it", [] { return VisibleDialog("Note") == nullptr; },
+                 [&] { gtk_entry_set_text(GTK_ENTRY(ImagePage()->GetFileNameEntry()), chosen.c_str()); }},
+                {"the note above the version", [] { return Sensitive(Next()) || VisibleDialog("Note") != nullptr; },
                  [&] {
                      gui_wait::Settle(100);
                      nextOn = Sensitive(Next());
-                     versionShown = GTK_WIDGET_MAPPED(ImagePage()->GetDateSizeLabel()) != FALSE;
-                     gui_events::Click(W()->GetCancelButton());
+                     GtkWidget* label = ImagePage()->GetUnfinishedLabel();
+                     if (GTK_WIDGET_MAPPED(label))
+                         shown = gtk_label_get_text(GTK_LABEL(label));
+                     if (GTK_WIDGET_MAPPED(ImagePage()->GetDateSizeLabel()))
+                         dateSize = gtk_label_get_text(GTK_LABEL(ImagePage()->GetDateSizeLabel()));
                  }},
             };
-            CLogWriter::StartCapture();
-            CloneGuiDriver driver(std::move(steps), 10000);
-            COperationLauncher::Instance().StartRestore(window);
-            ASSERT_EQ("", driver.Stuck());
-            EXPECT_EQ(nullptr, W()) << "the wizard closed";
-            EXPECT_NE(std::string::npos, note.find("damaged1.RVD")) << note;
-            EXPECT_NE(std::string::npos, note.find("damaged")) << note;
-            EXPECT_EQ(std::string::npos, note.find("cut short")) << note;
-            EXPECT_FALSE(nextOn) << "Next leads on from a set whose newest version is damaged";
-            EXPECT_FALSE(versionShown) << "a version is offered as the set's";
+            std::string stuck, title, text;
+            if (restoring) {
+                steps.push_back({"next to the volumes", [] { return Sensitive(Next()); }, [] { PressNext(); }});
+                stuck = RunSteps(std::move(steps), fixture.fat32.start, title, text);
+            } else {
+                steps.push_back({"cancel", [] { return true; }, [] { gui_events::Click(W()->GetCancelButton()); }});
+                CLogWriter::StartCapture();
+                CloneGuiDriver driver(std::move(steps), 10000);
+                COperationLauncher::Instance().StartRestore(window);
+                stuck = driver.Stuck();
+                EXPECT_EQ(nullptr, W()) << "the wizard closed";
+            }
+            ASSERT_EQ("", stuck);
+            EXPECT_EQ(said, shown) << "said above the version offered";
+            EXPECT_TRUE(nextOn) << "the intact version is offered";
+            EXPECT_NE(std::string::npos, dateSize.find("Date:")) << dateSize;
             EXPECT_EQ(hashes, CommandOutput("cd '" + copy + "' && sha256sum damaged.RVD damaged1.RVD"));
+            if (restoring) {
+                EXPECT_EQ("Succeed", title) << text;
+                const std::string restored = RestoredVolumeAt(target, fixture.fat32.start, copy);
+                ASSERT_NE("", restored) << CommandOutput("sfdisk --dump '" + target + "'");
+                EXPECT_EQ(0, std::system(("fsck.fat -n '" + restored + "' >/dev/null 2>&1").c_str()));
+                ExpectSameFatFiles(restored, older);
+            }
         }
     }
 }
