@@ -10,6 +10,7 @@ class CDiskMapRestoreDisks : public IRestoreDisks {
 public:
     bool ListPartitions(unsigned disk, std::vector<RestorePartition>& out) override;
     uint64_t DiskSectors(unsigned disk) override;
+    std::vector<unsigned> DiskNumbers() override;
     RestoreFilePlace PlaceOfFile(const std::wstring& path) override;
     bool DiskIsOnline(unsigned disk) override;
     DiskHoldResult Hold(CDiskRangeHold& holds, const std::vector<DiskRange>& writes,

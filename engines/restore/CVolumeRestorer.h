@@ -37,6 +37,8 @@ public:
     // The volume whose stored first track a whole-disk item writes: the last one backed
     // up from the image disk the target names. OpenSet first.
     unsigned long ImageDiskVolume(const _KS_RESTORE_TARGET& target, _KS_VOLUME& volume);
+    // That volume's stored first track (its pre-volume sectors), read whole.
+    unsigned long ReadImageBootTrack(_KS_VOLUME& volume, std::vector<unsigned char>& track);
 
 private:
     CVolumeRestorer(const CVolumeRestorer&) = delete;

@@ -1,6 +1,6 @@
 // A clone from one disk of the disk map to another: a partition copied sector by
 // sector or by file system, and the boot track copied under the target's own
-// signature and table.
+// signature and table (a new signature where the target's repeats another disk's).
 #include <windows.h>
 
 #include <algorithm>
@@ -10,7 +10,9 @@
 
 #include "CRawDisk.h"
 #include "CVolumeRestorer.h"
+#include "KSMasterBootRecord.h"
 #include "KSResult.h"
+#include "LittleEndian.h"
 #include "RestoreKinds.h"
 
 using namespace restore_kinds;
@@ -70,6 +72,11 @@ unsigned long CVolumeRestorer::RunClone(const _KS_RESTORE_TARGET& source, const 
             std::memcpy(kept, sector + kKeptOffset, kKeptBytes);
         }
         std::memcpy(track.data() + kKeptOffset, kept, kKeptBytes);
+        // A target that carried another disk's signature gets the one the run's
+        // fix-ups named instead (RunDiskSignatures.h).
+        uint32_t signature = 0;
+        if (engine_.RunSignature(target.DiskNumber, signature))
+            StoreLE32(track.data() + KS_MBR_SIGNATURE_OFFSET, signature);
         if (!to.Write(track.data(), 0, static_cast<unsigned long>(count)))
             return KS_RESULT(KS_MODULE_RESTORE, kDiskOffline);
         return 0;

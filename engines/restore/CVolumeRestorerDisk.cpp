@@ -1,7 +1,8 @@
 // The boot record of a whole-disk restore: the image disk's first track, stored with
 // each of its volumes, written over the target disk's first track. The target keeps
 // its own partition table; it gets the signature the run decided for it before its
-// first fix-up (the image disk's own, or in disk mode a new one).
+// first fix-up (the image disk's own, or a new one in disk mode or where another disk
+// carries the image disk's).
 #include <windows.h>
 #if defined(_WIN32)
 #include <time.h>
@@ -58,16 +59,11 @@ unsigned long CVolumeRestorer::ImageDiskVolume(const _KS_RESTORE_TARGET& target,
     return 0;
 }
 
-unsigned long CVolumeRestorer::RestoreWholeDisk(const _KS_RESTORE_TARGET& target)
+unsigned long CVolumeRestorer::ReadImageBootTrack(_KS_VOLUME& volume, std::vector<unsigned char>& track)
 {
-    _KS_VOLUME volume;
-    unsigned long result = ImageDiskVolume(target, volume);
-    if (result != 0)
-        return result;
-    if ((result = RefuseImageDisk(target, 0, 0)) != 0)
-        return result;
     uint32_t fileNumber = 0;
-    if ((result = LocateVolumeFile(volume, fileNumber)) != 0)
+    unsigned long result = LocateVolumeFile(volume, fileNumber);
+    if (result != 0)
         return result;
     std::wstring path;
     if ((result = EnsureFile(fileNumber, path)) != 0)
@@ -75,7 +71,7 @@ unsigned long CVolumeRestorer::RestoreWholeDisk(const _KS_RESTORE_TARGET& target
     if ((result = image_->OpenCofran(path.c_str(), KS_OPEN_RANDOM, engine_.Password(), engine_.PasswordBytes())) != 0)
         return result;
     const unsigned long count = volume.PreVolumeSectors;
-    std::vector<unsigned char> track(size_t(count == 0 ? 1 : count) * 512, 0);
+    track.assign(size_t(count == 0 ? 1 : count) * 512, 0);
     unsigned long read = 0;
     result = image_->OpenVolume(&volume);
     if (result == 0) {
@@ -88,6 +84,21 @@ unsigned long CVolumeRestorer::RestoreWholeDisk(const _KS_RESTORE_TARGET& target
     // A track read short would put a partial boot record on the disk.
     if (count == 0 || read != count)
         return KS_RESULT(KS_MODULE_RESTORE, kReadFailed);
+    return 0;
+}
+
+unsigned long CVolumeRestorer::RestoreWholeDisk(const _KS_RESTORE_TARGET& target)
+{
+    _KS_VOLUME volume;
+    unsigned long result = ImageDiskVolume(target, volume);
+    if (result != 0)
+        return result;
+    if ((result = RefuseImageDisk(target, 0, 0)) != 0)
+        return result;
+    std::vector<unsigned char> track;
+    if ((result = ReadImageBootTrack(volume, track)) != 0)
+        return result;
+    const unsigned long count = volume.PreVolumeSectors;
 
     CRawDisk disk;
     char name[64];
@@ -98,7 +109,8 @@ unsigned long CVolumeRestorer::RestoreWholeDisk(const _KS_RESTORE_TARGET& target
     if (!disk.Read(first, 0, 1))
         return KS_RESULT(KS_MODULE_RESTORE, kReadFailed);
     std::memcpy(track.data() + KS_MBR_TABLE_OFFSET, first + KS_MBR_TABLE_OFFSET, KS_MBR_TABLE_BYTES);
-    // The signature the run's fix-ups gave the restored systems (a new one in disk mode).
+    // The signature the run's fix-ups gave the restored systems: the stored one, or a
+    // new one in disk mode or where another disk carries the stored one.
     uint32_t signature = 0;
     if (engine_.RunSignature(target.DiskNumber, signature))
         StoreLE32(track.data() + KS_MBR_SIGNATURE_OFFSET, signature);

@@ -37,6 +37,9 @@ public:
     virtual bool ListPartitions(unsigned disk, std::vector<RestorePartition>& out) = 0;
     // The disk's size in sectors; 0 when unknown.
     virtual uint64_t DiskSectors(unsigned disk) = 0;
+    // The numbers of the disks that are there, in order: the disks whose signatures a
+    // run's target must not repeat.
+    virtual std::vector<unsigned> DiskNumbers() = 0;
     // Where the file of this host path lies among the disks.
     virtual RestoreFilePlace PlaceOfFile(const std::wstring& path) = 0;
     // false when the disk opens but refuses to say it is writable (control 0x70024).

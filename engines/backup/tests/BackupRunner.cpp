@@ -55,7 +55,10 @@ BackupOutcome RunBackup(const BackupRequest& request)
 {
     BackupOutcome outcome;
     void* object = nullptr;
-    EXPECT_EQ(0u, KSCreateObjectBk(1, KS_BACKUP_KIND, &object));
+    if (request.makeEngine)
+        object = request.makeEngine();
+    else
+        EXPECT_EQ(0u, KSCreateObjectBk(1, KS_BACKUP_KIND, &object));
     IKSBackup* backup = static_cast<IKSBackup*>(object);
     if (backup == nullptr)
         return outcome;

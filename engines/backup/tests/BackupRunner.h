@@ -27,6 +27,8 @@ struct BackupRequest {
     std::function<unsigned long(unsigned long, void*)> onMessage;
     // Called once per poll with the record; return true to cancel the run.
     std::function<bool(const _KS_PROGRESS_INFO&)> cancelWhen;
+    // The engine the run uses, released when it ends; empty: the module's factory's.
+    std::function<IKSBackup*()> makeEngine;
 };
 
 struct BackupOutcome {

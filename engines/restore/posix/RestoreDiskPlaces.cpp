@@ -1,5 +1,6 @@
-// Where the disks of the disk map end and where a file lies among them, on Linux:
-// the disk map's sizes, and the file's device found through /sys and the mount table.
+// Which disks of the disk map are there, where they end and where a file lies among
+// them, on Linux: the disk map's disks and sizes, and the file's device found through
+// /sys and the mount table.
 #include "CDiskMap.h"
 #include "CDiskMapRestoreDisks.h"
 #include "FileDiskPlace.h"
@@ -10,6 +11,14 @@ uint64_t CDiskMapRestoreDisks::DiskSectors(unsigned disk)
         if (entry.number == disk)
             return entry.sectors;
     return 0;
+}
+
+std::vector<unsigned> CDiskMapRestoreDisks::DiskNumbers()
+{
+    std::vector<unsigned> numbers;
+    for (const DiskMapEntry& entry : CDiskMap().Disks())
+        numbers.push_back(entry.number);
+    return numbers;
 }
 
 RestoreFilePlace CDiskMapRestoreDisks::PlaceOfFile(const std::wstring& path)

@@ -32,6 +32,7 @@ public:
         return true;
     }
     uint64_t DiskSectors(unsigned) override { return 1 << 20; }
+    std::vector<unsigned> DiskNumbers() override { return {0}; }
     RestoreFilePlace PlaceOfFile(const std::wstring&) override { return {}; }
     bool DiskIsOnline(unsigned) override { return online; }
     // These disks are not there to hold.

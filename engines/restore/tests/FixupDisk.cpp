@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 #include "BackupDisk.h"
 #include "BackupRunner.h"
 #include "CDiskMap.h"
 #include "CommandOutput.h"
+#include "FixupDisks.h"
 #include "ICensa.h"
 #include "KSPlatformControl.h"
 #include "KSPlatformVolumes.h"
@@ -40,7 +42,7 @@ FixupDisk& FixupDisk::Get()
         d.folder_ = MakeWorkFolder("fixups");
         d.target_ = d.folder_ + "/target.img";
         d.Partition(TargetTable());
-        setenv(CDiskMap::kImagesVariable, (d.fixture_ + ":" + d.target_).c_str(), 1);
+        d.NameDisks({d.fixture_, d.target_});
         for (const ListedPartition& listed : ListedPartitions(0))
             if (!listed.IsFreeSpace())
                 d.indexes_.push_back({uint64_t{listed.info.StartSector}, listed.index});
@@ -62,6 +64,14 @@ void FixupDisk::CopyFixture() const
     EXPECT_EQ(0, std::system(("cp --sparse=always '" + fixture_ + "' '" + target_ + "' && truncate -s 96M '" +
                               target_ + "' && sfdisk --disk-id '" + target_ + "' 0x7A7A0001 >/dev/null 2>&1")
                                  .c_str()));
+}
+
+void FixupDisk::NameDisks(const std::vector<std::string>& disks) const
+{
+    std::string list;
+    for (const std::string& disk : disks)
+        list += (list.empty() ? "" : ":") + disk;
+    setenv(CDiskMap::kImagesVariable, list.c_str(), 1);
 }
 
 uint32_t FixupDisk::IndexOf(const WindowsSystemVolume& volume) const
@@ -123,26 +133,36 @@ BackedUpSet BackUpAndList(const std::string& name, const std::vector<WindowsSyst
     request.imagePath = Wide(folder + "/set.rvd");
     for (const WindowsSystemVolume& source : sources)
         request.partitions.push_back(disk.IndexOf(source));
-    BackedUpSet set;
     EXPECT_EQ(0u, RunBackup(request).last.Result);
-    std::wstring path = Wide(folder + "/" + FilesIn(folder).front());
     void* object = nullptr;
     EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
-    set.engine.reset(static_cast<IKSRestore*>(object));
+    return OpenBackedUpSet(RestoreEngine(static_cast<IKSRestore*>(object)), Wide(folder + "/" + FilesIn(folder).front()),
+                           sources.size());
+}
+
+BackedUpSet OpenBackedUpSet(RestoreEngine engine, std::wstring path, size_t volumes)
+{
+    BackedUpSet set;
+    set.engine = std::move(engine);
     unsigned long count = 0;
     _KS_VERSION version{};
     EXPECT_EQ(0u, set.engine->GetImageVersions(&version, 1, &count, &path[0]));
     EXPECT_EQ(0u, set.engine->SetImgInfo(&version, &path[0]));
-    set.volumes.resize(sources.size());
+    set.volumes.resize(volumes);
     EXPECT_EQ(0u, set.engine->GetImgVolumes(set.volumes.data(), static_cast<unsigned long>(set.volumes.size()),
                                             &count, &version));
-    EXPECT_EQ(sources.size(), count);
+    EXPECT_EQ(volumes, count);
+    set.path = path;
     return set;
 }
 
 void FixupDiskTest::SetUp()
 {
-    FixupDisk::Get();
+    FixupDisk& disk = FixupDisk::Get();
+    disk.NameDisks({disk.Fixture(), disk.Target()});
+    // The device manager's disks, which the disk enumeration shares, as they are named
+    // now: a test that named others had them read under those.
+    VessmarFixupDisks().Open(true);
     KSPlatformClearRegistry();
     KSPlatformClearVolumeMounts();
     KSPlatformClearDrives();

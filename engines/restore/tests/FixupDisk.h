@@ -40,6 +40,9 @@ public:
     void Partition(const std::string& sfdiskScript) const;
     // The target as a copy of the fixture under the target's signature.
     void CopyFixture() const;
+    // The disks the engines see, by number: the fixture as disk 0 and the target as
+    // disk 1 until a test names others (a file that is not there is a disk that is not).
+    void NameDisks(const std::vector<std::string>& disks) const;
     uint32_t IndexOf(const WindowsSystemVolume& volume) const;
 
 private:
@@ -65,8 +68,13 @@ std::string MountedDevicesOf(const std::string& hiveBytes);
 struct BackedUpSet {
     RestoreEngine engine;
     std::vector<_KS_VOLUME> volumes;
+    std::wstring path; // of the set's first file
 };
 BackedUpSet BackUpAndList(const std::string& name, const std::vector<WindowsSystemVolume>& sources);
+// The same for a set backed up before, on the engine given: a fresh one for each run,
+// since ExecuteAndWait knows a run has ended by the state an engine that ran before
+// already shows.
+BackedUpSet OpenBackedUpSet(RestoreEngine engine, std::wstring path, size_t volumes);
 
 // The fix-up tests' base: the disks made, and the simulated machine's registry,
 // mounts, drives, Windows folder and failures cleared before and after each test.

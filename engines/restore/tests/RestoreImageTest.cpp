@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -17,10 +18,12 @@
 #include "CImgDevice.h"
 #include "CRestore.h"
 #include "CommandOutput.h"
+#include "IBackup.h"
 #include "IKSRestore.h"
 #include "KSResult.h"
 #include "PeerBitmap.h"
 #include "RestoreFixture.h"
+#include "restore/DiskSignatureCheck.h"
 
 namespace {
 TEST(RestoreImage, SameSizeVolumesOfEveryFileSystemPassTheirChecksAndHoldTheSameFiles)
@@ -287,6 +290,54 @@ TEST(RestoreImage, FatVolumesGrowOntoLargerPartitionsWithTheirWholeBootArea)
 }
 
 namespace {
+// The disk the sets were backed up from detached for a scope: disk 0 is not there, the
+// target stays disk 1.
+class SourceDiskGone {
+public:
+    SourceDiskGone(const std::string& folder, const std::string& target)
+        : named_(std::getenv(CDiskMap::kImagesVariable))
+    {
+        setenv(CDiskMap::kImagesVariable, (folder + "/gone.img:" + target).c_str(), 1);
+    }
+    ~SourceDiskGone() { setenv(CDiskMap::kImagesVariable, named_.c_str(), 1); }
+
+private:
+    const std::string named_;
+};
+
+// Queues the set's first version's volumes of the image disk 0 as a whole onto the
+// target disk (the boot record after the partitions given) and runs it.
+_KS_PROGRESS_INFO RunWholeDiskRestore(const std::wstring& setPath, bool diskMode,
+                                   const std::vector<FixturePartition>& partitions)
+{
+    void* object = nullptr;
+    EXPECT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
+    RestoreEngine engine(static_cast<IKSRestore*>(object));
+    engine->SetDiskMode(diskMode ? 1 : 0);
+    _KS_VERSION version{};
+    unsigned long count = 0;
+    std::wstring path = setPath;
+    EXPECT_EQ(0u, engine->GetImageVersions(&version, 1, &count, &path[0]));
+    EXPECT_EQ(0u, engine->SetImgInfo(&version, &path[0]));
+    std::vector<_KS_VOLUME> volumes(partitions.empty() ? 1 : partitions.size());
+    EXPECT_EQ(0u, engine->GetImgVolumes(volumes.data(), static_cast<unsigned long>(volumes.size()), &count, &version));
+    for (_KS_VOLUME& v : volumes)
+        for (const FixturePartition& p : partitions)
+            if (p.start == v.PartitionStart) {
+                _KS_RESTORE_TARGET t = TargetOf(p);
+                EXPECT_EQ(0u, engine->AddRestore(&v, &t, 0));
+            }
+    _KS_RESTORE_TARGET whole{};
+    whole.DiskNumber = kTargetDisk;
+    whole.ImageDisk = 0;
+    EXPECT_EQ(0u, engine->AddRestore(&volumes[0], &whole, 0));
+    return ExecuteAndWait(engine.get());
+}
+
+// The restored disk gets the image disk's boot track under its own table and the
+// image disk's signature, unless that is to be a new one: in disk mode, or where the
+// disk the set was backed up from is still attached (the target, laid out as a copy
+// of it, carried its signature before as well).
 TEST(RestoreImage, AWholeDiskGetsItsVolumesAndTheImageBootTrackUnderItsOwnTable)
 {
     const BackupDisk& disk = BackupDisk::Get();
@@ -295,45 +346,69 @@ TEST(RestoreImage, AWholeDiskGetsItsVolumesAndTheImageBootTrackUnderItsOwnTable)
     request.imagePath = Wide(folder + "/set.RVD");
     request.partitions = {disk.ntfs.index, disk.fat32.index};
     ASSERT_EQ(0u, RunBackup(request).last.Result);
-    std::wstring path = Wide(folder + "/" + FilesIn(folder).front());
+    const std::wstring path = Wide(folder + "/" + FilesIn(folder).front());
     const std::string target = MakeTargetDisk(folder);
-    for (const bool diskMode : {false, true}) {
-        SCOPED_TRACE(diskMode);
-        void* object = nullptr;
-        ASSERT_EQ(0u, KSCreateObjectRt(0, KS_RESTORE_KIND, &object));
-        RestoreEngine engine(static_cast<IKSRestore*>(object));
-        engine->SetDiskMode(diskMode ? 1 : 0);
-        _KS_VERSION version{};
-        unsigned long count = 0;
-        ASSERT_EQ(0u, engine->GetImageVersions(&version, 1, &count, &path[0]));
-        ASSERT_EQ(0u, engine->SetImgInfo(&version, &path[0]));
-        _KS_VOLUME volumes[2];
-        ASSERT_EQ(0u, engine->GetImgVolumes(volumes, 2, &count, &version));
-        for (_KS_VOLUME& v : volumes) {
-            _KS_RESTORE_TARGET t = TargetOf(v.PartitionStart == disk.ntfs.start ? disk.ntfs : disk.fat32);
-            ASSERT_EQ(0u, engine->AddRestore(&v, &t, 0));
-        }
-        _KS_RESTORE_TARGET whole{};
-        whole.DiskNumber = kTargetDisk;
-        whole.ImageDisk = 0;
-        ASSERT_EQ(0u, engine->AddRestore(&volumes[0], &whole, 0));
-        _KS_PROGRESS_INFO record = ExecuteAndWait(engine.get());
+    const std::vector<uint8_t> source = disk.ReadSectors(0, 63);
+    const struct {
+        bool diskMode;
+        bool sourceAttached;
+        bool keepsTheSignature;
+    } cases[] = {{false, false, true}, {false, true, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.diskMode ? "disk mode, " : "") + (c.sourceAttached ? "source attached" : "source gone"));
+        std::unique_ptr<SourceDiskGone> gone(c.sourceAttached ? nullptr : new SourceDiskGone(folder, target));
+        const _KS_PROGRESS_INFO record = RunWholeDiskRestore(path, c.diskMode, {disk.ntfs, disk.fat32});
         ASSERT_EQ(record.Result, 0u) << std::hex << record.Result;
 
-        const std::vector<uint8_t> source = disk.ReadSectors(0, 63);
         std::vector<uint8_t> restored(63 * 512);
         const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(static_cast<ssize_t>(restored.size()), pread(fd, restored.data(), restored.size(), 0));
         close(fd);
         EXPECT_TRUE(std::equal(source.begin(), source.begin() + 440, restored.begin())) << "boot code";
         EXPECT_TRUE(std::equal(source.begin() + 446, source.end(), restored.begin() + 446)) << "table and track";
-        const bool sameSignature = std::equal(source.begin() + 440, source.begin() + 444, restored.begin() + 440);
-        EXPECT_EQ(sameSignature, !diskMode);
+        const uint32_t signature = MbrSignature(target);
+        EXPECT_EQ(c.keepsTheSignature, signature == MbrSignature(disk.Path())) << std::hex << signature;
+        EXPECT_NE(0u, signature);
+        ExpectNoTwoDisksShareASignature(); // of the disks the run saw
     }
     const std::string restored = folder + "/ntfs", original = folder + "/ntfs-original";
     ASSERT_FALSE(ExtractPartition(target, disk.ntfs.start, disk.ntfs.sectors, restored).empty());
     ASSERT_FALSE(ExtractPartition(disk.Path(), disk.ntfs.start, disk.ntfs.sectors, original).empty());
     ExpectSameNtfs(restored, original);
+}
+
+uint32_t OtherSignature(unsigned long) { return 0x0BADF00D; }
+
+// A set whose volume record names another disk signature than its stored first sector
+// (the backup's signature service answered otherwise than the sector): the boot record
+// restored brings the stored sector's.
+TEST(RestoreImage, AWholeDiskGetsTheSignatureOfTheStoredFirstSectorWhereTheVolumeRecordSaysAnother)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = MakeWorkFolder("restore-disk-stored-signature");
+    KSVolumeServices services = KSDefaultVolumeServices();
+    services.diskSignature = OtherSignature;
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/set.RVD");
+    request.partitions = {disk.fat12.index};
+    request.makeEngine = [&services] { return static_cast<IKSBackup*>(new IBackup(services)); };
+    ASSERT_EQ(0u, RunBackup(request).last.Result);
+    const std::wstring path = Wide(folder + "/" + FilesIn(folder).front());
+    const std::string target = MakeTargetDisk(folder);
+    ASSERT_EQ(0, std::system(("sfdisk --disk-id '" + target + "' 0x7A7A0009 >/dev/null 2>&1").c_str()));
+    const uint32_t stored = MbrSignature(disk.Path());
+    ASSERT_NE(OtherSignature(0), stored);
+    {
+        std::unique_ptr<IKSCofran, CofranDeleter> set(OpenSet(path, L""));
+        ASSERT_NE(nullptr, set);
+        _KS_VOLUME volume{};
+        ASSERT_EQ(0u, set->GetVolumes(&volume, 1));
+        ASSERT_EQ(OtherSignature(0), volume.DiskSignature) << "the record the set holds";
+    }
+    SourceDiskGone gone(folder, target);
+    const _KS_PROGRESS_INFO record = RunWholeDiskRestore(path, false, {});
+    ASSERT_EQ(record.Result, 0u) << std::hex << record.Result;
+    EXPECT_EQ(stored, MbrSignature(target)) << std::hex << MbrSignature(target);
 }
 
 TEST(RestoreImage, AWholeDiskOfAnImageDiskTheSetDoesNotHoldIsNotFound)

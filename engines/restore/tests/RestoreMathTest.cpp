@@ -1,8 +1,13 @@
-// The progress arithmetic, the result rewrite and the target lookup, by tables.
+// The progress arithmetic, the result rewrite, the target lookup and the choice of a
+// new disk signature, by tables.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "RestoreProgressMath.h"
 #include "RestoreTargetLookup.h"
+#include "RunDiskSignatures.h"
 
 namespace {
 struct RewriteCase {
@@ -218,5 +223,26 @@ TEST(RestoreFatLayout, AVolumeGrowsInPlaceWhereItsOwnClustersAndTypeSuitTheParti
     }
     EXPECT_EQ(FatSizeFor(fat12, 12288), 9u);
     EXPECT_EQ(FatSizeFor(nearFat16, 2097152), 256u);
+}
+
+// A new signature is the moment's unless that is zero or another disk's; then the next
+// free one after it, past the top of the range.
+TEST(RestoreNewDiskSignature, TheMomentsUnlessZeroOrTakenThenTheNextFree)
+{
+    const struct {
+        uint32_t moment;
+        std::vector<uint32_t> taken;
+        uint32_t expected;
+    } cases[] = {
+        {0x5EED0A01, {}, 0x5EED0A01},
+        {0x5EED0A01, {0x12345678}, 0x5EED0A01},
+        {0x5EED0A01, {0x5EED0A01}, 0x5EED0A02},
+        {0x5EED0A01, {0x5EED0A02, 0x5EED0A01}, 0x5EED0A03},
+        {0, {}, 1},
+        {0xFFFFFFFF, {0xFFFFFFFF}, 1},
+        {0xFFFFFFFF, {0xFFFFFFFF, 1}, 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, UnusedDiskSignature(c.moment, c.taken)) << std::hex << c.moment;
 }
 }

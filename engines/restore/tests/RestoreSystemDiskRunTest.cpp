@@ -3,7 +3,8 @@
 // disk (every partition, then the boot track, in disk mode). The restored hive's
 // "MountedDevices", the BCD store, boot.ini and the master boot record are read back
 // with hivexregedit, ntfscat, mtype, mattrib and the raw bytes, and must all name the
-// disk the system now starts from and the places its partitions now have.
+// disk the system now starts from and the places its partitions now have; no two disks
+// the engines see carry one signature.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,10 +15,10 @@
 #include "CommandOutput.h"
 #include "FixupDisk.h"
 #include "KSResult.h"
-#include "LittleEndian.h"
 #include "RestoreFixture.h"
 #include "SystemFixups.h"
 #include "restore/BcdStoreCheck.h"
+#include "restore/DiskSignatureCheck.h"
 
 namespace {
 
@@ -28,16 +29,12 @@ struct SystemPlaces {
     uint64_t fat32;
 };
 
-std::string TwoPartitionTable(const SystemPlaces& at)
+// The target's table under its own signature, or under another one (a disk that was
+// once a byte copy of the fixture carries the fixture's).
+std::string TwoPartitionTable(const SystemPlaces& at, const std::string& signature = "0x7A7A0001")
 {
-    return "label: dos\nlabel-id: 0x7A7A0001\nunit: sectors\n1 : start=" + std::to_string(at.ntfs) +
+    return "label: dos\nlabel-id: " + signature + "\nunit: sectors\n1 : start=" + std::to_string(at.ntfs) +
            ", size=32768, type=7, bootable\n2 : start=" + std::to_string(at.fat32) + ", size=69632, type=c\n";
-}
-
-uint32_t MbrSignature(const std::string& disk)
-{
-    const std::string bytes = CommandOutput("dd if='" + disk + "' bs=1 skip=440 count=4 status=none");
-    return bytes.size() == 4 ? LoadLE32(reinterpret_cast<const unsigned char*>(bytes.data())) : 0;
 }
 
 // The fields the wizards' items carry once the command channel has converted them: no
@@ -87,39 +84,63 @@ void ExpectBootIniOfTheFirstDisk(const SystemPlaces& at)
 class RestoreSystemDiskRun : public FixupDiskTest {};
 
 // The restore wizard's whole-disk road onto a larger disk with its own signature: the
-// boot record queued last brings the image disk's signature, and every fix-up before
-// it already named that one.
+// boot record queued last brings the image disk's signature, or a new one where the
+// disk the set was backed up from is still attached and carries it (either number),
+// and every fix-up before it already named the one it writes.
 TEST_F(RestoreSystemDiskRun, AWholeDiskRestoreNamesTheSignatureItsBootRecordWrites)
 {
     FixupDisk& disk = FixupDisk::Get();
-    BackedUpSet set = BackUpAndList("system-whole-disk", {kSystemNtfs, kSystemFat32});
-    ASSERT_EQ(2u, set.volumes.size());
+    const std::wstring path = BackUpAndList("system-whole-disk", {kSystemNtfs, kSystemFat32}).path;
     const SystemPlaces at{4096, 40960};
-    disk.Partition(TwoPartitionTable(at));
-    ASSERT_EQ(kTargetSignature, MbrSignature(disk.Target()));
-    for (_KS_VOLUME& volume : set.volumes) {
-        const bool ntfs = volume.PartitionStart == kSystemNtfs.start;
-        _KS_RESTORE_TARGET item = WizardPartitionItem(1, ntfs ? at.ntfs : at.fat32, ntfs ? 32768 : 69632,
-                                                      ntfs ? 4 : 3, ntfs, 0);
-        ASSERT_EQ(0u, set.engine->AddRestore(&volume, &item, 0));
-    }
-    _KS_VOLUME none{};
-    _KS_RESTORE_TARGET bootRecord{};
-    bootRecord.DiskNumber = 1;
-    bootRecord.ImageDisk = 0;
-    ASSERT_EQ(0u, set.engine->AddRestore(&none, &bootRecord, 0));
-    const _KS_PROGRESS_INFO record = ExecuteAndWait(set.engine.get());
-    ASSERT_EQ(0u, record.Result) << std::hex << record.Result;
+    const struct {
+        const char* disks;
+        std::vector<std::string> named;
+        uint8_t target;
+        bool keepsTheImageDisksSignature;
+    } cases[] = {
+        {"the source disk gone", {disk.Folder() + "/gone.img", disk.Target()}, 1, true},
+        {"the source disk attached as disk 0", {disk.Fixture(), disk.Target()}, 1, false},
+        {"the source disk attached as disk 1", {disk.Target(), disk.Fixture()}, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disks);
+        disk.Partition(TwoPartitionTable(at));
+        ASSERT_EQ(kTargetSignature, MbrSignature(disk.Target()));
+        disk.NameDisks(c.named);
+        // An engine of the test's own build: its fix-ups read the disks through the
+        // device manager the set-up reads again for the tests after this one.
+        BackedUpSet set = OpenBackedUpSet(RestoreEngine(new CRestore(DefaultRestoreServices())), path, 2);
+        for (_KS_VOLUME& volume : set.volumes) {
+            const bool ntfs = volume.PartitionStart == kSystemNtfs.start;
+            _KS_RESTORE_TARGET item = WizardPartitionItem(c.target, ntfs ? at.ntfs : at.fat32, ntfs ? 32768 : 69632,
+                                                          ntfs ? 4 : 3, ntfs, 0);
+            ASSERT_EQ(0u, set.engine->AddRestore(&volume, &item, 0));
+        }
+        _KS_VOLUME none{};
+        _KS_RESTORE_TARGET bootRecord{};
+        bootRecord.DiskNumber = c.target;
+        bootRecord.ImageDisk = 0;
+        ASSERT_EQ(0u, set.engine->AddRestore(&none, &bootRecord, 0));
+        const _KS_PROGRESS_INFO record = ExecuteAndWait(set.engine.get());
+        ASSERT_EQ(0u, record.Result) << std::hex << record.Result;
 
-    EXPECT_EQ(kFixtureSignature, MbrSignature(disk.Target())) << "the image disk's boot record";
-    const std::string table = CommandOutput("sfdisk -d '" + disk.Target() + "' | sed -n 's/^[^:]*: *//p'");
-    EXPECT_NE(std::string::npos, table.find("start=        4096, size=       32768, type=7, bootable\n")) << table;
-    EXPECT_NE(std::string::npos, table.find("start=       40960, size=       69632, type=c\n")) << table;
-    ExpectSystemHivesFollow(at, kFixtureSignature);
-    ExpectBcdStoreMoved(BcdStoreOn(disk.Fixture(), kSystemNtfs.start, kSystemNtfs.sectors, true, disk.Folder()),
-                        BcdStoreOn(disk.Target(), at.ntfs, kSystemNtfs.sectors, true, disk.Folder()),
-                        kFixtureSignature, kSystemNtfs.start, kFixtureSignature, at.ntfs, disk.Folder());
-    ExpectBootIniOfTheFirstDisk(at);
+        const uint32_t signature = MbrSignature(disk.Target());
+        if (c.keepsTheImageDisksSignature) {
+            EXPECT_EQ(kFixtureSignature, signature) << "the image disk's boot record";
+        } else {
+            EXPECT_NE(kFixtureSignature, signature) << "the source disk keeps its own";
+            EXPECT_NE(0u, signature);
+        }
+        ExpectNoTwoDisksShareASignature();
+        const std::string table = CommandOutput("sfdisk -d '" + disk.Target() + "' | sed -n 's/^[^:]*: *//p'");
+        EXPECT_NE(std::string::npos, table.find("start=        4096, size=       32768, type=7, bootable\n")) << table;
+        EXPECT_NE(std::string::npos, table.find("start=       40960, size=       69632, type=c\n")) << table;
+        ExpectSystemHivesFollow(at, signature);
+        ExpectBcdStoreMoved(BcdStoreOn(disk.Fixture(), kSystemNtfs.start, kSystemNtfs.sectors, true, disk.Folder()),
+                            BcdStoreOn(disk.Target(), at.ntfs, kSystemNtfs.sectors, true, disk.Folder()),
+                            kFixtureSignature, kSystemNtfs.start, signature, at.ntfs, disk.Folder());
+        ExpectBootIniOfTheFirstDisk(at);
+    }
 }
 
 // A partition of the fixture that a clone copies to the same place of the target.
@@ -130,9 +151,9 @@ struct ClonedVolume {
 };
 
 // The clone wizard's road: each partition copied by file system at its place onto a
-// disk that keeps its own signature (laid out by the sfdisk script), the boot track
-// last, in disk mode.
-void CloneOntoTheTarget(const std::string& table, const std::vector<ClonedVolume>& volumes)
+// disk laid out by the sfdisk script, the boot track last, in disk mode. The signature
+// the target carries once the run has ended (0 when it failed); no two disks share one.
+uint32_t CloneOntoTheTarget(const std::string& table, const std::vector<ClonedVolume>& volumes)
 {
     FixupDisk& disk = FixupDisk::Get();
     disk.Partition(table);
@@ -141,24 +162,47 @@ void CloneOntoTheTarget(const std::string& table, const std::vector<ClonedVolume
         _KS_RESTORE_TARGET from = WizardPartitionItem(0, v.volume.start, v.volume.sectors, v.fileSystem, false, 0);
         _KS_RESTORE_TARGET to =
             WizardPartitionItem(1, v.volume.start, v.volume.sectors, v.fileSystem, v.active, v.volume.start);
-        ASSERT_EQ(0u, engine->AddDiskRestore(&from, &to, 0));
+        EXPECT_EQ(0u, engine->AddDiskRestore(&from, &to, 0));
     }
     _KS_RESTORE_TARGET trackFrom{}, trackTo{};
     trackFrom.SectorCount = 63;
     trackTo.DiskNumber = 1;
     trackTo.SectorCount = 63;
-    ASSERT_EQ(0u, engine->AddDiskRestore(&trackFrom, &trackTo, 1));
-    ASSERT_EQ(0u, engine->SetDiskMode(1));
+    EXPECT_EQ(0u, engine->AddDiskRestore(&trackFrom, &trackTo, 1));
+    EXPECT_EQ(0u, engine->SetDiskMode(1));
     const _KS_PROGRESS_INFO record = ExecuteAndWait(engine.get());
-    ASSERT_EQ(0u, record.Result) << std::hex << record.Result;
-    EXPECT_EQ(kTargetSignature, MbrSignature(disk.Target())) << "a clone keeps the target's signature";
+    if (record.Result != 0) {
+        ADD_FAILURE() << std::hex << record.Result;
+        return 0;
+    }
+    ExpectNoTwoDisksShareASignature();
+    return MbrSignature(disk.Target());
 }
 
 TEST_F(RestoreSystemDiskRun, ACloneMovesEveryLetterOfTheSystemToTheTargetDisk)
 {
     const SystemPlaces at{kSystemNtfs.start, kSystemFat32.start};
-    CloneOntoTheTarget(TwoPartitionTable(at), {{kSystemNtfs, 4, true}, {kSystemFat32, 3, false}});
+    EXPECT_EQ(kTargetSignature, CloneOntoTheTarget(TwoPartitionTable(at), {{kSystemNtfs, 4, true}, {kSystemFat32, 3, false}}))
+        << "a clone keeps the target's signature";
     ExpectSystemHivesFollow(at, kTargetSignature);
+    ExpectBootIniOfTheFirstDisk(at);
+}
+
+// A target that still carries the source's signature (it was once a byte copy of it)
+// gets a new one, which the boot track, the hives and the store all name.
+TEST_F(RestoreSystemDiskRun, ACloneOntoADiskCarryingTheSourcesSignatureGivesTheTargetANewOne)
+{
+    const FixupDisk& disk = FixupDisk::Get();
+    const SystemPlaces at{kSystemNtfs.start, kSystemFat32.start};
+    const uint32_t signature = CloneOntoTheTarget(TwoPartitionTable(at, "0x57494E44"),
+                                                  {{kSystemNtfs, 4, true}, {kSystemFat32, 3, false}});
+    EXPECT_NE(kFixtureSignature, signature);
+    EXPECT_NE(0u, signature);
+    EXPECT_EQ(kFixtureSignature, MbrSignature(disk.Fixture())) << "the source keeps its own";
+    ExpectSystemHivesFollow(at, signature);
+    ExpectBcdStoreMoved(BcdStoreOn(disk.Fixture(), kSystemNtfs.start, kSystemNtfs.sectors, true, disk.Folder()),
+                        BcdStoreOn(disk.Target(), kSystemNtfs.start, kSystemNtfs.sectors, true, disk.Folder()),
+                        kFixtureSignature, kSystemNtfs.start, signature, kSystemNtfs.start, disk.Folder());
     ExpectBootIniOfTheFirstDisk(at);
 }
 
@@ -167,9 +211,11 @@ TEST_F(RestoreSystemDiskRun, ACloneMovesEveryLetterOfTheSystemToTheTargetDisk)
 // partition on the target disk and its loader the system's partition there.
 TEST_F(RestoreSystemDiskRun, ACloneOfASystemStartedFromASmallBootPartitionPointsItsStoreAtTheTargetDisk)
 {
-    CloneOntoTheTarget("label: dos\nlabel-id: 0x7A7A0001\nunit: sectors\n1 : start=2048, size=32768, type=7\n"
-                       "3 : start=104448, size=8192, type=6, bootable\n",
-                       {{kSystemNtfs, 4, false}, {kBootFat16, 2, true}});
+    EXPECT_EQ(kTargetSignature,
+              CloneOntoTheTarget("label: dos\nlabel-id: 0x7A7A0001\nunit: sectors\n1 : start=2048, size=32768, type=7\n"
+                                 "3 : start=104448, size=8192, type=6, bootable\n",
+                                 {{kSystemNtfs, 4, false}, {kBootFat16, 2, true}}))
+        << "a clone keeps the target's signature";
     const FixupDisk& disk = FixupDisk::Get();
     const std::string store = BcdStoreOn(disk.Target(), kBootFat16.start, kBootFat16.sectors, false, disk.Folder());
     ASSERT_FALSE(store.empty());

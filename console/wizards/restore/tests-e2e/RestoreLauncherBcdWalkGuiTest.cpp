@@ -5,7 +5,8 @@
 // volume's BCD store, read back with mtype and judged with hivexget and
 // hivexregedit, then names the target disk and the partition's new place, and
 // nothing else in it changed. The fixture's whole system disk restored onto Disk 2
-// names, in its hives, store and boot.ini, the disk its master boot record now says.
+// names, in its hives, store and boot.ini, the disk its master boot record now says,
+// which is not the fixture's while the fixture is attached.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -37,6 +38,7 @@
 #include "ListedPartitions.h"
 #include "WalkSupport.h"
 #include "restore/BcdStoreCheck.h"
+#include "restore/DiskSignatureCheck.h"
 #include "restore/MountedDevicesCheck.h"
 #include "restore/WindowsSystemDisk.h"
 
@@ -175,7 +177,8 @@ TEST_F(RestoreLauncherBcdWalk, ARestoredSystemVolumesStoreNamesItsNewPlace)
 
 // The restore wizard's whole-disk road from the launcher: the fixture's NTFS system and
 // its FAT32 volume E:, stored as a disk, onto Disk 2, larger and with a signature of its
-// own. The boot record the run writes last brings the stored disk's signature; the
+// own. The boot record the run writes last brings the stored disk's signature, or, as
+// here where the fixture is still attached as Disk 1 and carries it, a new one; the
 // system's hives (both letters, wherever the wizard laid the partitions out), its BCD
 // store and the master boot record all say it, and boot.ini still names the system as
 // rdisk(0) partition(1).
@@ -188,8 +191,7 @@ TEST_F(RestoreLauncherBcdWalk, AWholeSystemDiskOntoDisk2NamesTheSignatureItsBoot
     ASSERT_EQ(0, std::system(("truncate -s 96M '" + target + "' && sfdisk --quiet '" + target + "' <'" + folder +
                               "/table' >/dev/null 2>&1")
                                  .c_str()));
-    const std::string signature = "dd if='" + target + "' bs=1 skip=440 count=4 status=none | od -An -tx1 | tr -d ' \\n'";
-    ASSERT_EQ("04007a7a", CommandOutput(signature));
+    ASSERT_EQ(0x7A7A0004u, MbrSignature(target));
     NameDisks({fixture, target});
 
     BackupRequest request;
@@ -222,22 +224,25 @@ TEST_F(RestoreLauncherBcdWalk, AWholeSystemDiskOntoDisk2NamesTheSignatureItsBoot
     const TableRow& system = after[0];
     const TableRow& data = after[1];
     EXPECT_TRUE(system.bootable);
-    EXPECT_EQ("444e4957", CommandOutput(signature)) << "the stored disk's signature, 0x57494E44";
+    const uint32_t signature = MbrSignature(target);
+    EXPECT_NE(kFixtureSignature, signature) << "the fixture, still attached, keeps its own";
+    EXPECT_NE(0u, signature);
+    ExpectNoTwoDisksShareASignature();
     const std::string volume = CutSectors(target, system.start, system.size, folder + "/system.vol");
     for (const char* hive : {"Windows/system32/config/system", "WINNT/system32/config/system"}) {
         SCOPED_TRACE(hive);
         const std::string exported =
             ExportedMountedDevices(CommandOutput("ntfscat '" + volume + "' '" + hive + "' 2>/dev/null"), folder);
         EXPECT_NE(std::string::npos,
-                  exported.find("\"\\\\DosDevices\\\\C:\"=" + ExportedPlace(kFixtureSignature, system.start) + "\n"))
+                  exported.find("\"\\\\DosDevices\\\\C:\"=" + ExportedPlace(signature, system.start) + "\n"))
             << exported;
         EXPECT_NE(std::string::npos,
-                  exported.find("\"\\\\DosDevices\\\\E:\"=" + ExportedPlace(kFixtureSignature, data.start) + "\n"))
+                  exported.find("\"\\\\DosDevices\\\\E:\"=" + ExportedPlace(signature, data.start) + "\n"))
             << exported;
     }
     ExpectBcdStoreMoved(BcdStoreOn(fixture, kSystemNtfs.start, kSystemNtfs.sectors, true, folder),
                         BcdStoreOn(target, system.start, system.size, true, folder), kFixtureSignature,
-                        kSystemNtfs.start, kFixtureSignature, system.start, folder);
+                        kSystemNtfs.start, signature, system.start, folder);
     const std::string bootIni = CommandOutput("ntfscat '" + volume + "' boot.ini 2>/dev/null");
     EXPECT_NE(std::string::npos, bootIni.find("default=multi(0)disk(0)rdisk(0)partition(1)\\WINDOWS\r\n")) << bootIni;
 }
