@@ -193,4 +193,49 @@ TEST(OrdwellImageSetDeletion, DeletingACopyBesideItsOriginalLeavesTheOriginal)
     }
 }
 
+// The same set twice in one folder under names that differ in letter case only
+// (VER.RVD, VER1.RVD and their copies ver.rvd, ver1.rvd). Deleting either takes
+// exactly its own two files, whichever of the pair the folder lists first: the twin's
+// bytes stay as they were.
+TEST(OrdwellImageSetDeletion, DeletingASetLeavesItsLetterCaseTwin)
+{
+    const struct {
+        const char* named;
+        bool copiesFirst; // the copies made before the originals' files (listing order)
+        std::vector<std::string> gone, kept;
+    } cases[] = {
+        {"VER.RVD", false, {"VER.RVD", "VER1.RVD"}, {"ver.rvd", "ver1.rvd"}},
+        {"VER.RVD", true, {"VER.RVD", "VER1.RVD"}, {"ver.rvd", "ver1.rvd"}},
+        {"ver.rvd", false, {"ver.rvd", "ver1.rvd"}, {"VER.RVD", "VER1.RVD"}},
+        {"ver.rvd", true, {"ver.rvd", "ver1.rvd"}, {"VER.RVD", "VER1.RVD"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.named) + (c.copiesFirst ? ", copies made first" : ", copies made after"));
+        char made[] = "/tmp/ordwell-delete-twin-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(made));
+        const std::string folder = std::string(made) + "/";
+        WriteTwoVersions(folder);
+        if (HasFatalFailure())
+            return;
+        const std::string at = "cd '" + folder + "' && ";
+        ASSERT_EQ("", CommandOutput(at + "cp VER.RVD ver.rvd && cp VER1.RVD ver1.rvd"));
+        if (c.copiesFirst) {
+            ASSERT_EQ("", CommandOutput(at + "for f in VER.RVD VER1.RVD; do cp $f t && rm $f && mv t $f; done"));
+        }
+        const std::string kept = CommandOutput(at + "sha256sum " + c.kept[0] + " " + c.kept[1]);
+
+        COrdwell executor{OrdwellEngines(), OrdwellModules()};
+        const std::string namedPath = folder + c.named;
+        std::wstring named(namedPath.begin(), namedPath.end());
+        KS_CMD_POINTER_REQUEST record{};
+        KSCmdFillHeader(record, TASQUE_CMD_DELETE_IMAGE_SET);
+        record.Pointer = &named[0];
+        EXPECT_EQ(0u, RunRecord(executor, record));
+        for (const std::string& file : c.gone)
+            EXPECT_NE(0, access((folder + file).c_str(), F_OK)) << file << " stays";
+        EXPECT_EQ(kept, CommandOutput(at + "sha256sum " + c.kept[0] + " " + c.kept[1])) << "the twin";
+        CommandOutput("rm -rf '" + folder + "'");
+    }
+}
+
 } // namespace
