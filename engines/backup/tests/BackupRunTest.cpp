@@ -340,6 +340,55 @@ TEST(BackupRun, ACancelledAppendLeavesTheEarlierVersionIntact)
     CheckVolume(set.random.get(), {set.sequential.get()}, volume, disk.fat16, KS_FS_FAT16, 0x06, true);
 }
 
+namespace {
+int FolderFlushFailingSync(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+} // namespace
+
+// The folder cannot be flushed once the run's last file ends with its tail (its data
+// already on the disk): the file's entry might not outlive a power cut, so the run
+// does not say it succeeded. It fails, its file goes, and the set is as it was
+// before: no file for a first backup, the earlier version alone for an append.
+TEST(BackupRun, AFolderFlushThatFailsAfterTheLastFileEndsTheRunAsAFailure)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = MakeWorkFolder("folder-flush");
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/flush.RVD");
+    request.partitions = {disk.fat16.index};
+    KSWin32PosixCalls calls = KSWin32RealPosixCalls();
+    calls.Sync = FolderFlushFailingSync;
+    {
+        KSWin32ScopedPosixCalls seam(calls);
+        const BackupOutcome first = RunBackup(request);
+        EXPECT_EQ(KS_BACKUP_STATE_FINISHED, first.last.State);
+        EXPECT_NE(0u, KSResultKind(first.last.Result)) << "a first backup";
+    }
+    EXPECT_TRUE(FilesIn(folder).empty());
+
+    ExpectFinished(RunBackup(request), 0);
+    const std::vector<std::string> before = FilesIn(folder);
+    request.setMode = 1;
+    {
+        KSWin32ScopedPosixCalls seam(calls);
+        const BackupOutcome append = RunBackup(request);
+        EXPECT_NE(0u, KSResultKind(append.last.Result)) << "an append";
+    }
+    EXPECT_EQ(before, FilesIn(folder));
+    OpenedSet set = OpenLast(folder);
+    ASSERT_TRUE(set.random);
+    _KS_IMG_FILE_INFO info{};
+    ASSERT_EQ(0u, set.random->GetCofranInfo(&info));
+    EXPECT_EQ(1u, info.VersionCount);
+}
+
 // A partition of a copy of the fixture disk, mounted through a loop device from its
 // offset (as the recovery scripts mount partitions), is backed up into a folder on
 // itself: by file system and sector by sector alike the run is refused (kind 0x258)
