@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "BackupDisk.h"
 #include "BackupRunner.h"
 #include "CDiskMap.h"
+#include "CLogWriter.h"
 #include "CommandOutput.h"
 #include "KSResult.h"
 #include "LoopDevice.h"
@@ -387,6 +389,39 @@ TEST(BackupRun, AFolderFlushThatFailsAfterTheLastFileEndsTheRunAsAFailure)
     _KS_IMG_FILE_INFO info{};
     ASSERT_EQ(0u, set.random->GetCofranInfo(&info));
     EXPECT_EQ(1u, info.VersionCount);
+}
+
+// A set whose last file has a lock file of a backup on another machine beside it
+// (left by a writer on a file system without byte-range locks) is refused as in use
+// before any file is touched, and the log names that lock file and its machine, so
+// that the user can remove it once no backup runs there.
+TEST(BackupRun, ASetHeldByALockFileOfAnotherMachineIsRefusedNamingIt)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = MakeWorkFolder("held-elsewhere");
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/held.RVD");
+    request.partitions = {disk.fat16.index};
+    ExpectFinished(RunBackup(request), 0);
+    {
+        std::ofstream lock(folder + "/held.RVD.lock");
+        lock << "image set writer\nmachine=another-machine.example\nprocess=4321\nstarted=0\n";
+    }
+    const std::string before = CommandOutput("cd '" + folder + "' && sha256sum *");
+    request.setMode = 1;
+    CLogWriter::StartCapture();
+    const BackupOutcome refused = RunBackup(request);
+    const std::vector<std::string> log = CLogWriter::Captured();
+    CLogWriter::StopCapture();
+    EXPECT_EQ(0x25Du, KSResultKind(refused.last.Result)) << std::hex << refused.last.Result;
+    EXPECT_EQ(before, CommandOutput("cd '" + folder + "' && sha256sum *")) << "no file is touched";
+    const std::string named = "The image set is held by the lock file \"" + folder +
+                              "/held.RVD.lock\" of a backup on the machine \"another-machine.example\" "
+                              "(process 4321). If no backup of this set runs there, delete that file and try again.";
+    bool found = false;
+    for (const std::string& line : log)
+        found = found || line.find(named) != std::string::npos;
+    EXPECT_TRUE(found) << "the log names the lock file and its machine";
 }
 
 // A partition of a copy of the fixture disk, mounted through a loop device from its
