@@ -314,14 +314,21 @@ TEST(BackupTool, BacksUpFromItsCommandLineOnlyOverDiskImages)
     EXPECT_EQ(2u, info.VolumeCount);
 }
 
+// The request of a set of one version of the FAT16 volume, name in folder, made.
+BackupRequest BackedUpFat16(const std::string& folder, const std::string& name)
+{
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/" + name);
+    request.partitions = {BackupDisk::Get().fat16.index};
+    ExpectFinished(RunBackup(request), 0);
+    return request;
+}
+
 TEST(BackupRun, ACancelledAppendLeavesTheEarlierVersionIntact)
 {
     const BackupDisk& disk = BackupDisk::Get();
     const std::string folder = MakeWorkFolder("append-cancel");
-    BackupRequest request;
-    request.imagePath = Wide(folder + "/keep.RVD");
-    request.partitions = {disk.fat16.index};
-    ExpectFinished(RunBackup(request), 0);
+    const BackupRequest request = BackedUpFat16(folder, "keep.RVD");
     const std::vector<std::string> before = FilesIn(folder);
 
     BackupRequest append = Fat32WholeStored(folder);
@@ -397,12 +404,8 @@ TEST(BackupRun, AFolderFlushThatFailsAfterTheLastFileEndsTheRunAsAFailure)
 // that the user can remove it once no backup runs there.
 TEST(BackupRun, ASetHeldByALockFileOfAnotherMachineIsRefusedNamingIt)
 {
-    const BackupDisk& disk = BackupDisk::Get();
     const std::string folder = MakeWorkFolder("held-elsewhere");
-    BackupRequest request;
-    request.imagePath = Wide(folder + "/held.RVD");
-    request.partitions = {disk.fat16.index};
-    ExpectFinished(RunBackup(request), 0);
+    BackupRequest request = BackedUpFat16(folder, "held.RVD");
     {
         std::ofstream lock(folder + "/held.RVD.lock");
         lock << "image set writer\nmachine=another-machine.example\nprocess=4321\nstarted=0\n";
