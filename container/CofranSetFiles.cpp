@@ -190,7 +190,8 @@ unsigned long CofranSetFiles::ListNamed(const CofranText& folder, const CofranBu
         *count = 0;
         return 0;
     }
-    return ListFolderFiles(set, finishedToo ? &SetFolder::RemovedWithSet : &SetFolder::InUnfinishedRun, list, count);
+    return ListFolderFiles(set, finishedToo ? &SetFolder::RemovedWithSet : &SetFolder::InUnfinishedRun, setBase, list,
+                           count);
 }
 
 unsigned long CofranSetFiles::ListDamaged(const CofranText& folder, const CofranBuffer<CofranText>& names,
@@ -201,22 +202,38 @@ unsigned long CofranSetFiles::ListDamaged(const CofranText& folder, const Cofran
     const unsigned long rc = set.Scan(folder, names, setId, setBase);
     if (KSFailed(rc))
         return rc;
-    return ListFolderFiles(set, &SetFolder::DamagedAfterEnd, list, count);
+    return ListFolderFiles(set, &SetFolder::DamagedAfterEnd, setBase, list, count);
 }
 
 unsigned long CofranSetFiles::ListFolderFiles(const SetFolder& set, bool (SetFolder::*wanted)(size_t) const,
-                                              _KS_IMG* list, unsigned long* count)
+                                              const CofranText& setBase, _KS_IMG* list, unsigned long* count)
 {
     // In the order the run wrote them: by name number.
     unsigned long found = 0;
+    // One file per name number. Where two answer it, names that differ in letter case
+    // only (a copy beside the original on a file system that tells case apart), the
+    // one spelt exactly as the set is named is the set's own: a delete must never take
+    // the twin and leave the set.
+    CofranBuffer<unsigned char> exact;
+    if (!exact.resize(set.Files().size()))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    for (size_t i = 0; i < set.Files().size(); ++i) {
+        CofranText ownBase;
+        if (!ImageNaming::OwnBase(set.Files()[i].path, set.Files()[i].nameNumber, ownBase))
+            return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+        exact[i] = ownBase.size() == setBase.size() &&
+                   std::wmemcmp(ownBase.c_str(), setBase.c_str(), setBase.size()) == 0;
+    }
     uint32_t after = 0;
     for (bool any = true; any;) {
         any = false;
         size_t next = SetFolder::kNone;
         for (size_t i = 0; i < set.Files().size(); ++i) {
             const uint32_t number = set.Files()[i].nameNumber;
-            if ((set.*wanted)(i) && (found == 0 || number > after) &&
-                (next == SetFolder::kNone || number < set.Files()[next].nameNumber))
+            if (!(set.*wanted)(i) || (found != 0 && number <= after))
+                continue;
+            if (next == SetFolder::kNone || number < set.Files()[next].nameNumber ||
+                (number == set.Files()[next].nameNumber && exact[i] != 0 && exact[next] == 0))
                 next = i;
         }
         if (next == SetFolder::kNone)

@@ -68,7 +68,7 @@ private:
                               const CofranText& setBase, _KS_IMG* list, unsigned long* count) const;
     // The files of set for which wanted answers true, in name order.
     static unsigned long ListFolderFiles(const SetFolder& set, bool (SetFolder::*wanted)(size_t) const,
-                                         _KS_IMG* list, unsigned long* count);
+                                         const CofranText& setBase, _KS_IMG* list, unsigned long* count);
     // The base of the names a folder's listing takes first: path's own when path is a
     // file of the set, else the open set's; false without memory.
     bool PreferredBase(const wchar_t* path, const uint8_t* setId, CofranText& base) const;

@@ -4,7 +4,9 @@
 // refused before it writes a byte, and no writer takes a file still being written
 // for one a crash left behind. The lock itself is KSSetFileHold.h's; on Linux the
 // layer keeps it per open file description (F_OFD_SETLK), so two objects of one
-// process conflict as two processes do.
+// process conflict as two processes do. Where the file system keeps no byte-range
+// locks, the file is held by a lock file beside it (KSSetHoldFile.h) instead: never
+// by nothing, so that two writers of one set never both go on.
 #pragma once
 
 #include <windows.h>
@@ -27,8 +29,8 @@ public:
 
     // Holds the file at path; makes it, empty, when it does not exist and create is
     // set (the writer makes its next file only once it holds it). A file this
-    // object holds already is not asked for again. A file or a file system that
-    // keeps no byte-range locks is held by nothing.
+    // object holds already is not asked for again. A writer's lock file beside the
+    // file (one that may live) makes it in use, whatever the byte-range lock says.
     Result Take(const wchar_t* path, bool create);
     bool Holds(const wchar_t* path) const;
     void Release();
@@ -40,6 +42,11 @@ private:
     struct Held {
         std::wstring path;
         HANDLE handle;
+        bool byLockFile; // the file system keeps no byte-range locks
     };
+    // Makes the lock file beside path, replacing one a writer of this machine left
+    // when it ended.
+    static Result TakeLockFile(const wchar_t* path);
+    static void Drop(const Held& held);
     std::vector<Held> held_;
 };

@@ -148,7 +148,14 @@ unsigned long WriteBuffer::Finish(CofranFile& file, const wchar_t* path, uint32_
     if (KSFailed(rc = Flush(cut)))
         return rc;
     cut.Close();
-    KSFlushFolderOf(path);
+    if (!KSFlushFolderOf(path)) {
+        // The file is whole, but its folder entry may not outlive a power cut: it is
+        // not kept, and the run that wrote it must not say it is. Never "target
+        // full", which a caller answers by ending the file again.
+        broken_ = true;
+        const unsigned long rc = WriteFailure(CofranFile::LastError());
+        return KSResultKind(rc) == KS_KIND_TARGET_FULL ? COFRAN_FAIL(KS_KIND_WRITE_FAILED) : rc;
+    }
     first_ = end;
     fill_ = 0;
     return 0;

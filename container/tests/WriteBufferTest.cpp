@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CofranResult.h"
 #include "KSWin32ScopedPosixCalls.h"
 #include "TestSet.h"
 #include "WriteBuffer.h"
@@ -141,6 +143,60 @@ TEST(WriteBuffer, AWriteThatDoesNotContinueTheBufferIsRefused)
     EXPECT_EQ(0x006u, Kind(buffer.Append(file, 0, &byte, 1)));
     EXPECT_EQ(0x006u, Kind(buffer.Append(file, 5, &byte, 1)));
     EXPECT_EQ(1u, buffer.Position());
+}
+
+// The folder's flush fails with this error number (files flush as they do).
+std::atomic<int> g_folderFlushErrno{0};
+
+int FolderFailingSync(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = g_folderFlushErrno;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// A file's end counts as written only once its folder entry is on the disk too: a
+// folder flush that fails is the file's failure (never "target full", which callers
+// answer by ending the file again); a file system that does not flush folders
+// (EINVAL) leaves nothing to wait for.
+TEST(WriteBuffer, AFolderFlushThatFailsFailsTheFilesEnd)
+{
+    const struct {
+        int error;
+        unsigned long kind; // 0: the end is written
+    } cases[] = {
+        {EIO, KS_KIND_DEVICE_GONE},
+        {ENOSPC, KS_KIND_WRITE_FAILED},
+        {EROFS, KS_KIND_WRITE_FAILED},
+        {EINVAL, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.error);
+        ScratchFolder dir;
+        const std::wstring path = dir.WPath("f.bin");
+        CofranFile file;
+        ASSERT_TRUE(file.Create(path.c_str(), true));
+        WriteBuffer buffer;
+        ASSERT_TRUE(buffer.Allocate());
+        buffer.Restart();
+        const std::vector<unsigned char> data = PatternBytes(5000, 7);
+        g_folderFlushErrno = k.error;
+        KSWin32PosixCalls calls = KSWin32RealPosixCalls();
+        calls.Sync = &FolderFailingSync;
+        unsigned long rc;
+        {
+            KSWin32ScopedPosixCalls seam(calls);
+            ASSERT_EQ(0u, buffer.Append(file, 0, data.data(), 5000));
+            rc = buffer.Finish(file, path.c_str(), 0);
+        }
+        EXPECT_EQ(k.kind, KSResultKind(rc)) << std::hex << rc;
+        if (k.kind != 0) {
+            EXPECT_NE(0u, KSResultKind(buffer.Finish(file, path.c_str(), 0))) << "ended again after the failure";
+        }
+    }
 }
 
 } // namespace

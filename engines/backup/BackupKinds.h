@@ -13,5 +13,6 @@ constexpr unsigned long kNoWriter = 0x160;             // no disc writer to burn
 constexpr unsigned long kDiskInUse = 0x25C;            // another run writes a range the backup reads
 constexpr unsigned long kFileNotDeleted = 0x10D;       // a file of a failed run could not be deleted
 constexpr unsigned long kImageDamaged = 0x00C;         // the container's: a file of the set does not read
+constexpr unsigned long kSetInUse = 0x25D;             // the container: another writer holds the set
 
 } // namespace backup_kinds

@@ -18,6 +18,7 @@
 #include "FileDiskPlace.h"
 #include "KSFolderFlush.h"
 #include "KSResult.h"
+#include "KSSetHoldFile.h"
 #include "TextForms.h"
 #include "UnfinishedRun.h"
 
@@ -36,6 +37,21 @@ std::wstring SectorCopyNotice(size_t index, unsigned long refusal)
                   "Volume %u: its file system could not be read (0x%08lX); every sector of it is copied.",
                   static_cast<unsigned>(index + 1), refusal);
     return WideText(text);
+}
+
+// A set refused as in use because a lock file beside the file at path holds it (the
+// set's file system keeps no byte-range locks) names that file and its writer in the
+// log: one of another machine holds the set until it is removed there, or by hand.
+void LogLockFileHolder(const std::wstring& path, unsigned long refusal)
+{
+    std::string text;
+    KSSetHoldWriter writer;
+    if (KSResultKind(refusal) != kSetInUse || KSReadSetHoldFile(path.c_str(), &text) != KSSetHoldFileState::kHeld ||
+        !KSParseSetHoldText(text, writer))
+        return;
+    DebugPrint("The image set is held by the lock file \"%s\" of a backup on the machine \"%s\" (process %lu). "
+               "If no backup of this set runs there, delete that file and try again.",
+               NarrowText(KSSetHoldFileOf(path.c_str())).c_str(), writer.machine.c_str(), writer.process);
 }
 }
 
@@ -116,8 +132,10 @@ unsigned long IBackup::OpenImage()
     const unsigned long bytes = static_cast<unsigned long>(password.size() * sizeof(wchar_t));
     rc = image_->OpenCofran(imagePath_.c_str(), (setFlags_ & KS_SET_STORAGE_MASK) | KS_OPEN_BACKUP,
                             password.c_str(), bytes);
-    if (KSFailed(rc))
+    if (KSFailed(rc)) {
+        LogLockFileHolder(imagePath_, rc);
         return KS_TRACE(rc);
+    }
     if (setMode_ == 1) {
         setFlags_ |= KS_SET_APPEND;
     } else if (setMode_ == 2) {
@@ -155,6 +173,7 @@ unsigned long IBackup::BeginFirstFile()
                              filters_.empty() ? nullptr : reinterpret_cast<_KS_FILTERS_HEAD*>(filters_.data()),
                              comment.c_str(), options_.CompressLevel, split);
     DebugPrint("BeginBackup image file \"%s\".", NarrowText(imagePath_).c_str());
+    LogLockFileHolder(imagePath_, rc);
     return KS_TRACE(rc);
 }
 

@@ -154,6 +154,35 @@ void WriteTwoVersions(const std::string& folder)
     }
 }
 
+// In a fresh folder: the set of WriteTwoVersions, then the copies the shell command
+// copying makes there. Command 57 for the file named ends with 0, the files gone are
+// deleted and the files kept have the bytes they had.
+void ExpectDeletedBesideCopies(const std::string& copying, const char* namedFile, const std::vector<std::string>& gone,
+                               const std::vector<std::string>& kept)
+{
+    char made[] = "/tmp/ordwell-delete-copy-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(made));
+    const std::string folder = std::string(made) + "/";
+    WriteTwoVersions(folder);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string at = "cd '" + folder + "' && ";
+    ASSERT_EQ("", CommandOutput(at + copying));
+    const std::string keptBytes = CommandOutput(at + "sha256sum " + kept[0] + " " + kept[1]);
+
+    COrdwell executor{OrdwellEngines(), OrdwellModules()};
+    const std::string namedPath = folder + namedFile;
+    std::wstring named(namedPath.begin(), namedPath.end());
+    KS_CMD_POINTER_REQUEST record{};
+    KSCmdFillHeader(record, TASQUE_CMD_DELETE_IMAGE_SET);
+    record.Pointer = &named[0];
+    EXPECT_EQ(0u, RunRecord(executor, record));
+    for (const std::string& file : gone)
+        EXPECT_NE(0, access((folder + file).c_str(), F_OK)) << file << " stays";
+    EXPECT_EQ(keptBytes, CommandOutput(at + "sha256sum " + kept[0] + " " + kept[1])) << "the other set";
+    CommandOutput("rm -rf '" + folder + "'");
+}
+
 // A set of two versions (VER.RVD, VER1.RVD) with byte copies of its files under
 // another stem beside them (copy.rvd, COPY1.RVD): the copies carry the same GUID but
 // are a set of their own. Deleting either set takes its own two files and leaves the
@@ -169,27 +198,32 @@ TEST(OrdwellImageSetDeletion, DeletingACopyBesideItsOriginalLeavesTheOriginal)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
-        char made[] = "/tmp/ordwell-delete-copy-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(made));
-        const std::string folder = std::string(made) + "/";
-        WriteTwoVersions(folder);
-        if (HasFatalFailure())
-            return;
-        const std::string at = "cd '" + folder + "' && ";
-        ASSERT_EQ("", CommandOutput(at + "cp VER.RVD copy.rvd && cp VER1.RVD COPY1.RVD"));
-        const std::string kept = CommandOutput(at + "sha256sum " + c.kept[0] + " " + c.kept[1]);
+        ExpectDeletedBesideCopies("cp VER.RVD copy.rvd && cp VER1.RVD COPY1.RVD", c.named, c.gone, c.kept);
+    }
+}
 
-        COrdwell executor{OrdwellEngines(), OrdwellModules()};
-        const std::string namedPath = folder + c.named;
-        std::wstring named(namedPath.begin(), namedPath.end());
-        KS_CMD_POINTER_REQUEST record{};
-        KSCmdFillHeader(record, TASQUE_CMD_DELETE_IMAGE_SET);
-        record.Pointer = &named[0];
-        EXPECT_EQ(0u, RunRecord(executor, record));
-        for (const std::string& file : c.gone)
-            EXPECT_NE(0, access((folder + file).c_str(), F_OK)) << file << " stays";
-        EXPECT_EQ(kept, CommandOutput(at + "sha256sum " + c.kept[0] + " " + c.kept[1])) << "the other set";
-        CommandOutput("rm -rf '" + folder + "'");
+// The same set twice in one folder under names that differ in letter case only
+// (VER.RVD, VER1.RVD and their copies ver.rvd, ver1.rvd). Deleting either takes
+// exactly its own two files, whichever of the pair the folder lists first: the twin's
+// bytes stay as they were.
+TEST(OrdwellImageSetDeletion, DeletingASetLeavesItsLetterCaseTwin)
+{
+    const std::string copies = "cp VER.RVD ver.rvd && cp VER1.RVD ver1.rvd";
+    // The originals made again after their copies: the folder lists them in the other order.
+    const std::string copiesFirst = copies + " && for f in VER.RVD VER1.RVD; do cp $f t && rm $f && mv t $f; done";
+    const struct {
+        const char* named;
+        const std::string* copying;
+        std::vector<std::string> gone, kept;
+    } cases[] = {
+        {"VER.RVD", &copies, {"VER.RVD", "VER1.RVD"}, {"ver.rvd", "ver1.rvd"}},
+        {"VER.RVD", &copiesFirst, {"VER.RVD", "VER1.RVD"}, {"ver.rvd", "ver1.rvd"}},
+        {"ver.rvd", &copies, {"ver.rvd", "ver1.rvd"}, {"VER.RVD", "VER1.RVD"}},
+        {"ver.rvd", &copiesFirst, {"ver.rvd", "ver1.rvd"}, {"VER.RVD", "VER1.RVD"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.named) + (c.copying == &copiesFirst ? ", originals made again" : ""));
+        ExpectDeletedBesideCopies(*c.copying, c.named, c.gone, c.kept);
     }
 }
 

@@ -5,14 +5,25 @@
 //
 // The folder is opened as Windows opens folders (backup semantics), with write
 // access, which FlushFileBuffers needs there; the Linux layer opens it as a folder
-// and syncs it. Best effort: a file system that cannot flush a folder (or keeps no
-// folder entries apart from its files) leaves nothing to do.
+// and syncs it. A file system that cannot flush a folder (or keeps no folder entries
+// apart from its files) refuses the call, and leaves nothing to do; a flush that was
+// tried and failed (an I/O error) means the entry may not be on the disk, and the
+// caller must not report the file as kept.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+// Whether a refusal of the folder's open or flush says only that this file system
+// does not flush folders (or this caller may not ask it to).
+inline bool KSFolderFlushNotKept(DWORD error)
+{
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER ||
+           error == ERROR_ACCESS_DENIED;
+}
+
+// False when the folder's flush failed; the last error then says why.
 inline bool KSFlushFolderOf(const wchar_t* path)
 {
     std::wstring folder = path;
@@ -22,8 +33,13 @@ inline bool KSFlushFolderOf(const wchar_t* path)
     HANDLE handle = CreateFileW(folder.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return KSFolderFlushNotKept(GetLastError());
     const bool flushed = FlushFileBuffers(handle) != FALSE;
+    const DWORD error = flushed ? ERROR_SUCCESS : GetLastError();
     CloseHandle(handle);
-    return flushed;
+    if (!flushed && !KSFolderFlushNotKept(error)) {
+        SetLastError(error);
+        return false;
+    }
+    return true;
 }

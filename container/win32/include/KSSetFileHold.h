@@ -6,9 +6,13 @@
 // far past the end of any image file: on Windows, where locks bar reads and writes
 // of the bytes they cover, every reader and the writer itself still reach the
 // file's data. The end of the writing process (a crash, a kill) drops the lock.
+// Where the file system keeps no byte-range locks, the writer holds the file by a
+// lock file beside it instead (KSSetHoldFile.h).
 #pragma once
 
 #include <windows.h>
+
+#include "KSSetHoldFile.h"
 
 #include <cstdint>
 
@@ -22,11 +26,14 @@ inline OVERLAPPED KSSetHoldByteAt()
     return at;
 }
 
-// Whether a writer other than the asking handle's holds the file at path. A
+// Whether a writer other than the asking handle's holds the file at path: by a lock
+// file that a writer which may live left beside it, or by the byte-range lock. A
 // shared lock conflicts only with a writer's exclusive one; a file that does not
-// open, or a file system that keeps no locks, is held by nobody.
+// open is held by nobody.
 inline bool KSSetFileHeldByWriter(const wchar_t* path)
 {
+    if (KSReadSetHoldFile(path) == KSSetHoldFileState::kHeld)
+        return true;
     HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)

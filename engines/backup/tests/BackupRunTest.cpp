@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@
 #include "BackupDisk.h"
 #include "BackupRunner.h"
 #include "CDiskMap.h"
+#include "CLogWriter.h"
 #include "CommandOutput.h"
 #include "KSResult.h"
 #include "LoopDevice.h"
@@ -343,14 +345,21 @@ TEST(BackupTool, BacksUpFromItsCommandLineOnlyOverDiskImages)
     EXPECT_EQ(2u, info.VolumeCount);
 }
 
+// The request of a set of one version of the FAT16 volume, name in folder, made.
+BackupRequest BackedUpFat16(const std::string& folder, const std::string& name)
+{
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/" + name);
+    request.partitions = {BackupDisk::Get().fat16.index};
+    ExpectFinished(RunBackup(request), 0);
+    return request;
+}
+
 TEST(BackupRun, ACancelledAppendLeavesTheEarlierVersionIntact)
 {
     const BackupDisk& disk = BackupDisk::Get();
     const std::string folder = MakeWorkFolder("append-cancel");
-    BackupRequest request;
-    request.imagePath = Wide(folder + "/keep.RVD");
-    request.partitions = {disk.fat16.index};
-    ExpectFinished(RunBackup(request), 0);
+    const BackupRequest request = BackedUpFat16(folder, "keep.RVD");
     const std::vector<std::string> before = FilesIn(folder);
 
     BackupRequest append = Fat32WholeStored(folder);
@@ -369,6 +378,84 @@ TEST(BackupRun, ACancelledAppendLeavesTheEarlierVersionIntact)
     _KS_VOLUME volume;
     ASSERT_EQ(0u, set.random->GetVolumes(&volume, 1));
     CheckVolume(set.random.get(), {set.sequential.get()}, volume, disk.fat16, KS_FS_FAT16, 0x06, true);
+}
+
+namespace {
+int FolderFlushFailingSync(int fd)
+{
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+} // namespace
+
+// The folder cannot be flushed once the run's last file ends with its tail (its data
+// already on the disk): the file's entry might not outlive a power cut, so the run
+// does not say it succeeded. It fails, its file goes, and the set is as it was
+// before: no file for a first backup, the earlier version alone for an append.
+TEST(BackupRun, AFolderFlushThatFailsAfterTheLastFileEndsTheRunAsAFailure)
+{
+    const BackupDisk& disk = BackupDisk::Get();
+    const std::string folder = MakeWorkFolder("folder-flush");
+    BackupRequest request;
+    request.imagePath = Wide(folder + "/flush.RVD");
+    request.partitions = {disk.fat16.index};
+    KSWin32PosixCalls calls = KSWin32RealPosixCalls();
+    calls.Sync = FolderFlushFailingSync;
+    {
+        KSWin32ScopedPosixCalls seam(calls);
+        const BackupOutcome first = RunBackup(request);
+        EXPECT_EQ(KS_BACKUP_STATE_FINISHED, first.last.State);
+        EXPECT_NE(0u, KSResultKind(first.last.Result)) << "a first backup";
+    }
+    EXPECT_TRUE(FilesIn(folder).empty());
+
+    ExpectFinished(RunBackup(request), 0);
+    const std::vector<std::string> before = FilesIn(folder);
+    request.setMode = 1;
+    {
+        KSWin32ScopedPosixCalls seam(calls);
+        const BackupOutcome append = RunBackup(request);
+        EXPECT_NE(0u, KSResultKind(append.last.Result)) << "an append";
+    }
+    EXPECT_EQ(before, FilesIn(folder));
+    OpenedSet set = OpenLast(folder);
+    ASSERT_TRUE(set.random);
+    _KS_IMG_FILE_INFO info{};
+    ASSERT_EQ(0u, set.random->GetCofranInfo(&info));
+    EXPECT_EQ(1u, info.VersionCount);
+}
+
+// A set whose last file has a lock file of a backup on another machine beside it
+// (left by a writer on a file system without byte-range locks) is refused as in use
+// before any file is touched, and the log names that lock file and its machine, so
+// that the user can remove it once no backup runs there.
+TEST(BackupRun, ASetHeldByALockFileOfAnotherMachineIsRefusedNamingIt)
+{
+    const std::string folder = MakeWorkFolder("held-elsewhere");
+    BackupRequest request = BackedUpFat16(folder, "held.RVD");
+    {
+        std::ofstream lock(folder + "/held.RVD.lock");
+        lock << "image set writer\nmachine=another-machine.example\nprocess=4321\nstarted=0\n";
+    }
+    const std::string before = CommandOutput("cd '" + folder + "' && sha256sum *");
+    request.setMode = 1;
+    CLogWriter::StartCapture();
+    const BackupOutcome refused = RunBackup(request);
+    const std::vector<std::string> log = CLogWriter::Captured();
+    CLogWriter::StopCapture();
+    EXPECT_EQ(0x25Du, KSResultKind(refused.last.Result)) << std::hex << refused.last.Result;
+    EXPECT_EQ(before, CommandOutput("cd '" + folder + "' && sha256sum *")) << "no file is touched";
+    const std::string named = "The image set is held by the lock file \"" + folder +
+                              "/held.RVD.lock\" of a backup on the machine \"another-machine.example\" "
+                              "(process 4321). If no backup of this set runs there, delete that file and try again.";
+    bool found = false;
+    for (const std::string& line : log)
+        found = found || line.find(named) != std::string::npos;
+    EXPECT_TRUE(found) << "the log names the lock file and its machine";
 }
 
 // A partition of a copy of the fixture disk, mounted through a loop device from its

@@ -41,7 +41,10 @@ namespace {
 constexpr unsigned long kNewerVersionUnfinished = 0x06A; // the checker's kind
 constexpr unsigned long kSetInUse = 0x25D;
 
-unsigned long BackupToolResult(const BackupToolRun& run) { return BackupToolResultIn(BackupToolOutput(run)); }
+unsigned long BackupToolResult(const BackupToolRun& run, const std::string& environment = "")
+{
+    return BackupToolResultIn(BackupToolOutput(run, environment));
+}
 
 off_t CrashFileSize(const std::string& path)
 {
@@ -235,6 +238,81 @@ TEST_F(CrashedAppend, ASecondBackupToASetBeingWrittenIsRefusedAndTheFirstOneEnds
     EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
     EXPECT_EQ(2u, checked.versions);
     ExpectNewestRestoredAs(first, *folder_ + "/version1.vol");
+}
+
+// The set's folder on a file system that keeps no byte-range locks (every fcntl lock
+// call on its files fails with ENOLCK, as on a share without a lock service): the
+// writer holds the set by lock files beside its files. A second backup to the set
+// while an append is stopped alive in its new file is refused as in use, and the
+// first ends with its version; a lock file left by a killed writer of this machine
+// is replaced by the next append; one from another machine refuses the append. No
+// version is ever lost, and no lock file outlives its run.
+TEST_F(CrashedAppend, WithoutByteRangeLocksASecondWriterIsRefusedAndNoVersionIsLost)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string preloaded = std::string("LD_PRELOAD='") + NO_BYTE_LOCKS_FILE + "' ASAN_OPTIONS='" +
+                                  (asan != nullptr && asan[0] != 0 ? std::string(asan) + ":" : "") +
+                                  "verify_asan_link_order=0'";
+    const std::string stopping = std::string(STOP_AT_BYTES_FILE) + ":" + NO_BYTE_LOCKS_FILE;
+    struct NoLocksUnder {
+        explicit NoLocksUnder(const std::string& folder) { setenv("RVD_NO_LOCKS_UNDER", folder.c_str(), 1); }
+        ~NoLocksUnder() { unsetenv("RVD_NO_LOCKS_UNDER"); }
+    };
+    {
+        SCOPED_TRACE("a live append holds the set");
+        const std::string first = FreshSet("no-locks-live");
+        const std::string folder = first.substr(0, first.rfind('/'));
+        const std::string newFile = folder + "/VER1.RVD";
+        NoLocksUnder noLocks(folder);
+        const int writer = StopBackupToolAt(Through(first, 1), stopping, "VER1.RVD", 4u << 20);
+        ASSERT_GT(writer, 0);
+        const std::string held = FileSha256(newFile);
+        for (int setMode : {1, 0}) {
+            SCOPED_TRACE(setMode == 1 ? "an append" : "a new backup to the path");
+            const unsigned long refused = BackupToolResult(Through(first, setMode), preloaded);
+            EXPECT_EQ(static_cast<unsigned long>(KS_MODULE_CONTAINER), KSResultModule(refused))
+                << std::hex << refused;
+            EXPECT_EQ(kSetInUse, KSResultKind(refused)) << std::hex << refused;
+        }
+        EXPECT_EQ(held, FileSha256(newFile)) << "the file being written is left alone";
+        EXPECT_EQ(kSetInUse, KSResultKind(CheckNewestVersion(Wide(first)).result)) << "the checker sees it written";
+        ASSERT_EQ(0, ContinueBackupTool(writer));
+        EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder)) << "no lock file stays";
+        unsigned long result = ~0ul;
+        EXPECT_EQ(2u, CrashListedVersions(first, &result));
+        const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
+        EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
+        EXPECT_EQ(2u, checked.versions);
+    }
+    {
+        SCOPED_TRACE("a killed append's lock files");
+        const std::string first = FreshSet("no-locks-killed");
+        const std::string folder = first.substr(0, first.rfind('/'));
+        NoLocksUnder noLocks(folder);
+        ASSERT_TRUE(KillBackupToolAt(Through(first, 1), stopping, "VER1.RVD", 4u << 20));
+        EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER.RVD.lock", "VER1.RVD", "VER1.RVD.lock"}),
+                  FilesIn(folder));
+        EXPECT_EQ(0u, BackupToolResult(Through(first, 1), preloaded));
+        EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
+        unsigned long result = ~0ul;
+        EXPECT_EQ(2u, CrashListedVersions(first, &result));
+        EXPECT_EQ(0u, CheckNewestVersion(Wide(first)).result);
+    }
+    {
+        SCOPED_TRACE("a lock file of another machine");
+        const std::string first = FreshSet("no-locks-elsewhere");
+        const std::string folder = first.substr(0, first.rfind('/'));
+        NoLocksUnder noLocks(folder);
+        {
+            std::ofstream lock(first + ".lock");
+            lock << "image set writer\nmachine=another-machine.example\nprocess=1\nstarted=0\n";
+        }
+        const std::string before = FileSha256(first);
+        const unsigned long refused = BackupToolResult(Through(first, 1), preloaded);
+        EXPECT_EQ(kSetInUse, KSResultKind(refused)) << std::hex << refused;
+        EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER.RVD.lock"}), FilesIn(folder));
+        EXPECT_EQ(before, FileSha256(first));
+    }
 }
 
 // The engine lists the versions of the set at path as its callers do, the count asked

@@ -122,6 +122,8 @@ enum class NtfsStandIns {
     kNone,    // no tools at all
     kFailing, // tools that end with a failure
     kSilent,  // tools that never answer (they sleep far past the resizer's bound)
+    kSilentOutputClosed,  // tools that close their output at once, then sleep as long
+    kSilentAfterAnswering, // tools that print a version, close their output, then sleep
 };
 
 // Hides the NTFS tools from the resizer and the copier for as long as it lives:
@@ -131,7 +133,10 @@ public:
     explicit HiddenNtfsTools(const std::string& folder, NtfsStandIns standIns)
     {
         EXPECT_EQ(0, std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()));
-        const char* body = standIns == NtfsStandIns::kFailing ? "exit 1" : "sleep 60";
+        const char* body = standIns == NtfsStandIns::kFailing               ? "exit 1"
+                           : standIns == NtfsStandIns::kSilentOutputClosed    ? "exec >/dev/null 2>&1; sleep 30"
+                           : standIns == NtfsStandIns::kSilentAfterAnswering ? "echo version; exec >&- 2>&-; sleep 20"
+                                                                              : "sleep 60";
         for (const char* tool : {"ntfsresize", "ntfsfix"}) {
             if (standIns == NtfsStandIns::kNone)
                 continue;
@@ -226,7 +231,9 @@ TEST(RestoreFitAtQueue, AnNtfsResizerOrCopierThatCannotRunIsRefusedWhenQueuedWit
 
 // A resizer that never answers its "--version" does not hang the queueing call (a
 // user interface makes it from its window's thread): within a few seconds the item is
-// refused as if the tool were missing, and the tool's processes are gone.
+// refused as if the tool were missing, and the tool's processes are gone. The bound
+// covers the whole call: a tool that closes its output (having printed a version or
+// not) and then hangs has not answered either.
 TEST(RestoreFitAtQueue, AResizerThatDoesNotAnswerIsRefusedWithinItsBoundWhenQueued)
 {
     const FloorDisks& d = Disks();
@@ -236,17 +243,29 @@ TEST(RestoreFitAtQueue, AResizerThatDoesNotAnswerIsRefusedWithinItsBoundWhenQueu
     MakeTarget(d.target, volume.TotalSectors + 8192);
     const std::string before = TargetHash(d);
     const std::string folder = d.folder + "/silent-tools";
-    {
-        HiddenNtfsTools hidden(folder, NtfsStandIns::kSilent);
-        _KS_VOLUME v = volume;
-        _KS_RESTORE_TARGET target = TargetSectors(volume.TotalSectors + 8192);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(kCopierMark | STRETTA_TOOL_MISSING, engine->AddRestore(&v, &target, 0));
-        const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-        EXPECT_LT(took.count(), 10) << "the queueing call waited for the silent tool";
+    const struct {
+        const char* what;
+        NtfsStandIns standIns;
+    } cases[] = {
+        {"silent", NtfsStandIns::kSilent},
+        {"output closed, then hanging", NtfsStandIns::kSilentOutputClosed},
+        {"a version printed, output closed, then hanging", NtfsStandIns::kSilentAfterAnswering},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            HiddenNtfsTools hidden(folder, c.standIns);
+            _KS_VOLUME v = volume;
+            _KS_RESTORE_TARGET target = TargetSectors(volume.TotalSectors + 8192);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(kCopierMark | STRETTA_TOOL_MISSING, engine->AddRestore(&v, &target, 0));
+            const auto took =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_LT(took.count(), 10) << "the queueing call waited for the silent tool";
+        }
+        // (The pattern does not match the shell that runs pgrep itself.)
+        EXPECT_EQ("", CommandOutput("pgrep -f 'silent-tool[s]/ntfs'")) << "the stand-in was left running";
     }
-    // (The pattern does not match the shell that runs pgrep itself.)
-    EXPECT_EQ("", CommandOutput("pgrep -f 'silent-tool[s]/ntfs'")) << "the stand-in was left running";
     EXPECT_EQ(before, TargetHash(d));
 }
 

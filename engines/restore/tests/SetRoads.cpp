@@ -12,9 +12,9 @@
 #include "PeerBitmap.h"
 #include "RestoreFixture.h"
 
-std::string BackupToolOutput(const BackupToolRun& run)
+std::string BackupToolOutput(const BackupToolRun& run, const std::string& environment)
 {
-    std::string line = "RVD_DISK_IMAGES='" + run.disks + "' '" + run.tool + "'";
+    std::string line = environment + " RVD_DISK_IMAGES='" + run.disks + "' '" + run.tool + "'";
     for (const std::string& arg : run.args)
         line += " '" + arg + "'";
     return CommandOutput(line + " 2>&1");

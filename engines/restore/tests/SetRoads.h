@@ -8,8 +8,9 @@
 
 #include "KilledBackup.h"
 
-// The backup tool's whole output of a run (its end or its refusal, and its last text).
-std::string BackupToolOutput(const BackupToolRun& run);
+// The backup tool's whole output of a run (its end or its refusal, and its last text),
+// with environment's assignments (such as a preloaded library) before the tool.
+std::string BackupToolOutput(const BackupToolRun& run, const std::string& environment = "");
 // The run's result code as the tool printed it in out at its end ("result 0x..."),
 // or its refusal before the run ("backup refused: 0x..."); ~0 when it printed neither.
 unsigned long BackupToolResultIn(const std::string& out);

@@ -16,6 +16,8 @@ extern char** environ;
 namespace {
 constexpr size_t kKeptOutput = 4096;
 constexpr int kPollMs = 100;
+// How often the end of a tool that has closed its output is looked for.
+constexpr int kEndPollMs = 10;
 }
 
 std::string CResizeTool::Find(const std::string& name)
@@ -131,8 +133,29 @@ CResizeTool::Outcome CResizeTool::Run(const std::vector<std::string>& arguments,
         Take(buffer, size_t(n), progress);
     }
     close(pipeFds[0]);
+    // The end of the output is not the end of the tool: one may close its output and
+    // go on, or hang. The bound and the cancel poll hold until it has ended.
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    bool ended = false;
+    while (!cancelled && !timedOut) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            ended = true;
+            break;
+        }
+        if (done < 0 && errno != EINTR)
+            return kFailed; // the child cannot be waited for: no exit status to trust
+        if (progress.Cancelled()) {
+            cancelled = true;
+            kill(-child, SIGKILL);
+        } else if (limitMs > 0 && std::chrono::steady_clock::now() >= deadline) {
+            timedOut = true;
+            kill(-child, SIGKILL);
+        } else {
+            poll(nullptr, 0, kEndPollMs);
+        }
+    }
+    while (!ended && waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (cancelled)
         return kCancelled;

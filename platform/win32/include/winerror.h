@@ -32,6 +32,8 @@
 #define ERROR_DISK_FULL 112u
 #define ERROR_CALL_NOT_IMPLEMENTED 120u
 #define ERROR_INSUFFICIENT_BUFFER 122u
+// LockFileEx: the file system keeps no byte-range locks (no lock service behind it).
+#define ERROR_LOCK_FAILED 167u
 #define ERROR_NO_DATA 232u
 #define ERROR_WRITE_FAULT 29u
 #define ERROR_MOD_NOT_FOUND 126u

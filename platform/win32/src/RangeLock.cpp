@@ -33,6 +33,8 @@ DWORD SetRangeLock(int fd, uint64_t offset, uint64_t length, int kind)
         return ERROR_LOCK_VIOLATION;
     case EBADF:
         return ERROR_ACCESS_DENIED; // the open lacks the access the lock's kind needs
+    case ENOLCK:
+        return ERROR_LOCK_FAILED; // a share without a lock service: no lock can be had
     default:
         return ks_win32::ErrnoToWin32(errno);
     }
