@@ -279,7 +279,7 @@ TEST_F(CrashedAppend, WithoutByteRangeLocksASecondWriterIsRefusedAndNoVersionIsL
         ASSERT_EQ(0, ContinueBackupTool(writer));
         EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder)) << "no lock file stays";
         unsigned long result = ~0ul;
-        EXPECT_EQ(2u, CrashListedVersions(first, &result));
+        EXPECT_EQ(2u, VersionsListedThrough(first, &result));
         const NewestVersionCheck checked = CheckNewestVersion(Wide(first));
         EXPECT_EQ(0u, checked.result) << std::hex << checked.result;
         EXPECT_EQ(2u, checked.versions);
@@ -295,7 +295,7 @@ TEST_F(CrashedAppend, WithoutByteRangeLocksASecondWriterIsRefusedAndNoVersionIsL
         EXPECT_EQ(0u, BackupToolResult(Through(first, 1), preloaded));
         EXPECT_EQ((std::vector<std::string>{"VER.RVD", "VER1.RVD"}), FilesIn(folder));
         unsigned long result = ~0ul;
-        EXPECT_EQ(2u, CrashListedVersions(first, &result));
+        EXPECT_EQ(2u, VersionsListedThrough(first, &result));
         EXPECT_EQ(0u, CheckNewestVersion(Wide(first)).result);
     }
     {
