@@ -31,13 +31,13 @@ void ClickExplorerRow(GtkWidget* tree, GtkTreePath* path)
 {
     GdkRectangle cell;
     gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(tree), path, nullptr, FALSE, 0, 0);
-    gui_wait::Settle(50);
+    gui_wait::Settle(50, 200);
     gtk_tree_view_get_cell_area(GTK_TREE_VIEW(tree), path, gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 0), &cell);
     int x = 0, y = 0;
     gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 24, cell.y + cell.height / 2, &x,
                                                       &y);
     gui_events::MovePointerTo(tree, x, y);
-    gui_wait::Settle(30);
+    gui_wait::Settle(30, 100);
     gui_events::PressButton(1);
     gui_events::ReleaseButton(1);
 }
