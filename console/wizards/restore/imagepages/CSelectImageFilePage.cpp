@@ -212,7 +212,9 @@ void CSelectImageFilePage::ShowRefused()
     m_comment = ToDisplayText("  " + refusal);
     gtk_widget_set_tooltip_text(m_commentStrip, ToDisplayText(refusal).c_str());
     gtk_widget_queue_draw(m_commentStrip);
+    // No version is offered: no date line either.
     gtk_label_set_text(GTK_LABEL(m_dateSize), "");
+    gtk_widget_hide(m_dateSize);
     gtk_label_set_text(GTK_LABEL(m_unfinished), "");
     gtk_widget_hide(m_unfinished);
 }
