@@ -76,11 +76,18 @@ unsigned long CImageCheck::SetImgInfo(_KS_VERSION* version, wchar_t* path)
             found = static_cast<int>(i);
             break;
         }
-    if (found >= 0 && found == chosenVersion_)
+    // Answered from what an earlier call built only when it built the version's file
+    // list: a list that could not be read then is read again now, and its failure
+    // said, rather than a later listing finding no list and calling the version
+    // never chosen.
+    if (found >= 0 && found == chosenVersion_ && !files_.empty())
         return 0;
     if (found >= 0)
         chosenVersion_ = found;
-    return RebuildFileList();
+    rc = RebuildFileList();
+    if (rc != 0 && found >= 0)
+        chosenVersion_ = -1;
+    return rc;
 }
 
 unsigned long CImageCheck::LoadSet(const wchar_t* path)

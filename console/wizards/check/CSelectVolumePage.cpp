@@ -349,6 +349,10 @@ void CSelectVolumePage::OnValueChanged(GtkEditable*, gpointer self)
     if (::stat(path.c_str(), &st) != 0) {
         page->ReplaceList(false);
         page->ShowBoxes(false);
+        // Named as the entry shows it: the set shown before is no longer the choice.
+        gtk_label_set_text(GTK_LABEL(page->m_infoName), ToDisplayText(ShortName(path)).c_str());
+        ChkImgTexts::CopyPath(path, page->m_wizard->GetParam()->szImagePath,
+                              sizeof page->m_wizard->GetParam()->szImagePath);
         page->m_description = CSelectVolumeLogic::kInvalidPath;
         gtk_label_set_text(GTK_LABEL(page->m_dateSize), "");
         gtk_widget_queue_draw(page->m_descriptionArea);

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include "ImageFileState.h"
 #include "KSImageFormat.h"
 #include "KSResult.h"
+#include "UnfinishedRun.h"
 
 namespace {
 
@@ -27,6 +29,28 @@ std::string FileName(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The files a reader names, "; " between their paths, as the files of a run that
+// never finished or were cut short: said in the one text every page and log uses.
+std::string NeverFinishedText(const std::string& paths)
+{
+    std::vector<UnfinishedRunFile> files;
+    for (size_t at = 0; at <= paths.size();) {
+        size_t end = paths.find("; ", at);
+        if (end == std::string::npos)
+            end = paths.size();
+        const std::string one = paths.substr(at, end - at);
+        std::wstring wide(one.size() + 1, L'\0');
+        const size_t n = std::mbstowcs(&wide[0], one.c_str(), wide.size());
+        if (!one.empty() && n != static_cast<size_t>(-1)) {
+            UnfinishedRunFile file;
+            file.path.assign(wide.c_str(), n);
+            files.push_back(file);
+        }
+        at = end + 2;
+    }
+    return UnfinishedRunText(files, "");
 }
 
 // The result kind of data that fails the image's own checks.
@@ -47,9 +71,8 @@ std::string DamageText(const std::string& path, unsigned long kind)
         return file + " is damaged: the clusters stored for a volume do not agree with the volume's map of used "
                       "clusters.";
     case 0x06A:
-        return "The version checked is whole, but the newer version in the image file " + FileName(path) +
-               " was never finished: its backup stopped before the file was complete. Back up again to replace it; "
-               "the earlier versions can be restored.";
+        return "The version checked is whole. " + NeverFinishedText(path) +
+               " Back up again to replace it; the earlier versions can be restored.";
     default:
         return std::string();
     }
@@ -105,9 +128,7 @@ std::string ImageFileFailureText(const std::string& path, ImageFileShape shape, 
     case ImageFileShape::NotAnImage:
         return "The file " + FileName(path) + " is not an image set: it does not begin as an image file does.";
     case ImageFileShape::CutShort:
-        return "The image file " + FileName(path) +
-               " is cut short: it ends before its last record, so it was not written to its end or was truncated "
-               "since.";
+        return NeverFinishedText(path);
     case ImageFileShape::Damaged:
         return DamageText(path, kBadDataKind);
     default:

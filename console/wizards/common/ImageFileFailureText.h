@@ -26,9 +26,11 @@ ImageFileShape ReadImageFileShape(const std::string& path);
 bool SaysTheFileIsNoSet(unsigned long code);
 
 // For a code that says the bytes of the image file at path are damaged (a block or record that fails the image's own checks, a block that does not
-// unpack, stored clusters that disagree with the volume's map, a newer version never
-// finished in that file), what is wrong in words, naming the file (the part of path
-// after its last "/"); empty for every other code.
+// unpack, stored clusters that disagree with the volume's map, newer files whose run
+// never finished or that were cut short: path then names them, "; " between them),
+// what is wrong in words, naming the file (the part of path after its last "/");
+// empty for every other code. Files never finished or cut short are said in the words
+// of UnfinishedRunText, as the image page and the restore log say them.
 std::string DamagedImageFileText(const std::string& path, unsigned long code);
 
 // A run's end code as it speaks of the set it read: the container's "output filled"

@@ -168,3 +168,35 @@ TEST(CheckerInterface, TheContainersFileRequestReachesTheCallerAsTheFilesName)
     EXPECT_EQ(path, std::wstring(file.Path)) << "the container's record stays as it was";
     EXPECT_EQ(L"3", asked.requests[1].second);
 }
+
+// The chosen version's file list fails to read (a read of the set that did not go
+// through) as the version is chosen: the next listing reads it again. Once it reads,
+// the volumes and the comment are listed; while it still fails, the listing says the
+// read failed, never that no image or version was chosen.
+TEST(CheckerInterface, AVersionWhoseFilesCouldNotBeListedIsListedAgainByTheNextCall)
+{
+    for (const int failing : {1, 3}) {
+        SCOPED_TRACE(failing);
+        FakeCofran* set = FakeCofran::OneVolumeSet(kFakeSetFolder, 2, {1, 1});
+        FakeChecker c(set);
+        std::wstring path = set->files[0].path;
+        _KS_VERSION version = set->versions[0];
+        int count = 0;
+        EXPECT_EQ(0u, c.check->IsPwdProtect(&path[0]));
+        ASSERT_EQ(0u, c.check->GetImageVersions(nullptr, 0, &count, &path[0]));
+        set->listingsFailing = failing;
+        EXPECT_EQ(0x106u, KSResultKind(c.check->SetImgInfo(&version, &path[0])));
+        _KS_VOLUME volumes[2];
+        const unsigned long listed = c.check->GetImgVolumes(volumes, 2, &count, &version);
+        wchar_t comment[64] = {};
+        const unsigned long commented = c.check->GetVerComment(comment, 64, &count, &version);
+        if (failing == 1) {
+            EXPECT_EQ(0u, listed) << std::hex << listed;
+            EXPECT_EQ(KS_VOLUME_MAGIC, volumes[0].Magic);
+            EXPECT_NE(0x00Au, KSResultKind(commented)) << std::hex << commented;
+        } else {
+            EXPECT_EQ(0x106u, KSResultKind(listed)) << std::hex << listed;
+            EXPECT_EQ(0x106u, KSResultKind(commented)) << std::hex << commented;
+        }
+    }
+}

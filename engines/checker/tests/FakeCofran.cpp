@@ -91,6 +91,10 @@ unsigned long FakeCofran::GetBackupImg(GUID, const wchar_t*, _KS_IMG* list, unsi
 {
     if (count == nullptr)
         return Fail(0x009);
+    if (listingsFailing > 0) {
+        --listingsFailing;
+        return Fail(0x106);
+    }
     if (list == nullptr) {
         *count = static_cast<unsigned long>(files.size());
         return 0;

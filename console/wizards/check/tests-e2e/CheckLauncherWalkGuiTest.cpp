@@ -26,12 +26,14 @@
 #include "DamagedSetCopy.h"
 #include "EnvScriptsInBackground.h"
 #include "EnvTestRoot.h"
+#include "ExplorerRowClicks.h"
 #include "GuiEvents.h"
 #include "GuiTest.h"
 #include "GuiWait.h"
 #include "KilledBackup.h"
 #include "ModalDialogAnswerer.h"
 #include "RecordingEnvCommandRunner.h"
+#include "SlowedSetReads.h"
 #include "TitledDialogWatcher.h"
 #include "VessmarRescan.h"
 #include "WidgetSearch.h"
@@ -473,42 +475,10 @@ GtkWidget* BrowserTree(GtkWidget* window)
     });
 }
 
-// The row of the browser whose full path is fullPath; null when none is shown.
-GtkTreePath* BrowserRow(GtkWidget* tree, const std::string& fullPath)
-{
-    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(tree));
-    GtkTreePath* found = nullptr;
-    std::pair<std::string, GtkTreePath**> wanted(fullPath, &found);
-    gtk_tree_model_foreach(
-        model,
-        +[](GtkTreeModel* m, GtkTreePath* path, GtkTreeIter* iter, gpointer data) -> gboolean {
-            auto* wanted = static_cast<std::pair<std::string, GtkTreePath**>*>(data);
-            gchar* full = nullptr;
-            gtk_tree_model_get(m, iter, CExploreCtrl::kColFullPath, &full, -1);
-            const bool same = full != nullptr && wanted->first == full;
-            g_free(full);
-            if (same)
-                *wanted->second = gtk_tree_path_copy(path);
-            return same;
-        },
-        &wanted);
-    return found;
-}
-
 // A click on the row's name, as a user points at it.
 void ClickBrowserRow(GtkWidget* tree, GtkTreePath* path)
 {
-    GdkRectangle cell;
-    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(tree), path, nullptr, FALSE, 0, 0);
-    gui_wait::Settle(50);
-    gtk_tree_view_get_cell_area(GTK_TREE_VIEW(tree), path, gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 0), &cell);
-    int x = 0, y = 0;
-    gtk_tree_view_convert_bin_window_to_widget_coords(GTK_TREE_VIEW(tree), cell.x + 24, cell.y + cell.height / 2, &x,
-                                                      &y);
-    gui_events::MovePointerTo(tree, x, y);
-    gui_wait::Settle(30);
-    gui_events::PressButton(1);
-    gui_events::ReleaseButton(1);
+    ClickExplorerRow(tree, path);
     // Past the double-click time: the next click is one of its own.
     gui_wait::Settle(400, 1000);
 }
@@ -553,7 +523,8 @@ TEST_F(CheckLauncherWalkGuiTest, TheImagePageSaysWhatIsWrongWithAChosenFile)
         gui_events::Focus(window);
         for (const std::string folder : {"/mnt/P1", "/mnt/P1/sets"}) {
             GtkTreePath* row = nullptr;
-            ASSERT_TRUE(gui_wait::Until([&] { return (row = BrowserRow(tree, root.Root() + folder)) != nullptr; }, 5000));
+            ASSERT_TRUE(
+                gui_wait::Until([&] { return (row = ExplorerRow(tree, root.Root() + folder)) != nullptr; }, 5000));
             ClickBrowserRow(tree, row);
             gtk_tree_path_free(row);
             gui_events::TapKey(GDK_Right);
@@ -562,7 +533,8 @@ TEST_F(CheckLauncherWalkGuiTest, TheImagePageSaysWhatIsWrongWithAChosenFile)
         for (const char* name : {"X.RVD", "DEMO.RVD", "VOLS.RVD"}) {
             const size_t before = errors.size();
             GtkTreePath* row = nullptr;
-            ASSERT_TRUE(gui_wait::Until([&] { return (row = BrowserRow(tree, sets + "/" + name)) != nullptr; }, 5000));
+            ASSERT_TRUE(
+                gui_wait::Until([&] { return (row = ExplorerRow(tree, sets + "/" + name)) != nullptr; }, 5000));
             ClickBrowserRow(tree, row);
             gtk_tree_path_free(row);
             ASSERT_TRUE(gui_wait::Until([&] { return errors.size() > before; }, 10000)) << name;
@@ -581,12 +553,191 @@ TEST_F(CheckLauncherWalkGuiTest, TheImagePageSaysWhatIsWrongWithAChosenFile)
     EXPECT_TRUE(walked);
     ASSERT_EQ(3u, errors.size());
     EXPECT_NE(std::string::npos, errors[0].find("The file X.RVD is empty: it is not an image set.")) << errors[0];
-    EXPECT_NE(std::string::npos, errors[1].find("The image file DEMO.RVD is cut short")) << errors[1];
+    EXPECT_NE(std::string::npos,
+              errors[1].find("The newest file of this image set, DEMO.RVD, was never finished or was cut short"))
+        << errors[1];
     EXPECT_NE(std::string::npos, errors[2].find("The image file VOLS.RVD is damaged")) << errors[2];
     for (const std::string& text : errors) {
         EXPECT_EQ(std::string::npos, text.find("drive letter")) << text;
         EXPECT_EQ(std::string::npos, text.find("invalid value")) << text;
     }
     EXPECT_EQ(std::vector<bool>(3, false), nextOn) << "Next leads on from a file whose volumes cannot be read";
+    EXPECT_EQ(nullptr, ModalDialogAnswerer::FindModalDialog()) << "the wizard stayed on screen";
+}
+
+namespace {
+
+// The full path of the browser's highlighted row; empty when none is.
+std::string HighlightedPath(GtkWidget* tree)
+{
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter iter;
+    if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), &model, &iter))
+        return std::string();
+    gchar* full = nullptr;
+    gtk_tree_model_get(model, &iter, CExploreCtrl::kColFullPath, &full, -1);
+    const std::string path = full != nullptr ? full : "";
+    g_free(full);
+    return path;
+}
+
+// The text of every text view in the window.
+std::string TextViewsOf(GtkWidget* window)
+{
+    std::string text;
+    FindWidget(window, [&](GtkWidget* w) {
+        if (GTK_IS_TEXT_VIEW(w)) {
+            GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+            GtkTextIter start, end;
+            gtk_text_buffer_get_bounds(buffer, &start, &end);
+            gchar* part = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+            text += part != nullptr ? part : "";
+            g_free(part);
+        }
+        return false;
+    });
+    return text;
+}
+
+int NotebookPage(GtkWidget* window)
+{
+    GtkWidget* pages = FindWidget(window, [](GtkWidget* w) { return GTK_IS_NOTEBOOK(w); });
+    return pages != nullptr ? gtk_notebook_get_current_page(GTK_NOTEBOOK(pages)) : -1;
+}
+
+} // namespace
+
+// Good sets and refused files (a lone file cut in half, one whose tail has a byte
+// changed, one gone after the browser listed it) clicked in turn in the check image
+// page's browser while every read of a set's file is held back, as on a slow machine;
+// a set whose newest file was cut short by 1,000 bytes is one of the good ones (its
+// finished version is checked). After each choice the browser highlights, the entry
+// holds and the page names the same file; a refused one says what it is (a file cut
+// short in the words every page uses) and leaves Next off, its key doing nothing; the
+// summary after Next names the set chosen last.
+TEST_F(CheckLauncherWalkGuiTest, TheChosenFileIsWhatThePageShowsAndNextTakesUnderSlowReads)
+{
+    const ImageSet clean = BackUpFixture("check-launcher-refused");
+    ASSERT_EQ(1u, clean.files.size());
+    const BackupDisk& disk = BackupDisk::Get();
+    root.MakeFolders("/mnt/P1/sets");
+    const std::string sets = root.Root() + "/mnt/P1/sets";
+    const std::string whole = clean.folder + "/" + clean.files[0];
+    const auto sh = [](const std::string& command) { return std::system(command.c_str()); };
+    for (const char* name : {"GOOD.RVD", "APP.RVD", "DAMAGED.RVD", "GONE.RVD"})
+        ASSERT_EQ(0, sh("cp '" + whole + "' '" + sets + "/" + name + "'"));
+    ASSERT_EQ(0, RunBackupToolToItsEnd({BACKUP_TOOL_FILE, disk.Path(),
+                                        {"--append", "--level", "0", sets + "/APP.RVD",
+                                         "0:" + std::to_string(disk.fat16.index)}}));
+    ASSERT_EQ(0, sh("truncate -s -1000 '" + sets + "/APP1.RVD'"));
+    ASSERT_EQ(0, sh("head -c $(( $(stat -c %s '" + whole + "') / 2 )) '" + whole + "' > '" + sets + "/CUT.RVD'"));
+    ASSERT_EQ(0, sh("printf '\\001' | dd of='" + sets + "/DAMAGED.RVD' bs=1 seek=$(( $(stat -c %s '" + whole +
+                    "') - 40 )) conv=notrunc status=none"));
+    root.Write("/mnt/volinfo", "/dev/sda1 on " + root.Root() + "/mnt/P1 type vfat (ro) [SETS]\n");
+
+    struct Seen {
+        std::string file, box, entry, highlighted;
+        bool named = false, nextOn = false, stayedOnReturn = true;
+    };
+    const std::vector<std::string> order = {"GOOD.RVD", "CUT.RVD",     "GOOD.RVD", "APP1.RVD",
+                                            "GONE.RVD", "DAMAGED.RVD", "GOOD.RVD"};
+    const auto isRefused = [](const std::string& name) {
+        return name == "CUT.RVD" || name == "GONE.RVD" || name == "DAMAGED.RVD";
+    };
+    std::vector<Seen> seen;
+    std::vector<std::string> boxes;
+    std::string summary;
+    bool walked = false;
+    TitledDialogWatcher watcher;
+    TitledDialogWatcher errorWatcher;
+    errorWatcher.AnswerTitled("Error", [&](GtkDialog* box) { boxes.push_back(ClickFirstButton(box)); });
+    watcher.AnswerTitled(CChkImgWizard::kTitle, [&](GtkDialog* dialog) {
+        if (walked)
+            return;
+        walked = true;
+        GtkWidget* window = GTK_WIDGET(dialog);
+        GtkWidget* tree = BrowserTree(window);
+        GtkWidget* entry = FindWidget(window, [](GtkWidget* w) {
+            return GTK_IS_ENTRY(w) && gtk_entry_get_max_length(GTK_ENTRY(w)) == 512;
+        });
+        GtkWidget* next = ButtonLabelled(window, "_Next>");
+        ASSERT_NE(nullptr, tree);
+        ASSERT_NE(nullptr, entry);
+        ASSERT_NE(nullptr, next);
+        gui_events::Focus(window);
+        for (const std::string folder : {"/mnt/P1", "/mnt/P1/sets"}) {
+            GtkTreePath* row = nullptr;
+            ASSERT_TRUE(
+                gui_wait::Until([&] { return (row = ExplorerRow(tree, root.Root() + folder)) != nullptr; }, 5000));
+            ClickBrowserRow(tree, row);
+            gtk_tree_path_free(row);
+            gui_events::TapKey(GDK_Right);
+            gui_wait::Settle(200, 400);
+        }
+        EXPECT_EQ(0, std::remove((sets + "/GONE.RVD").c_str())) << "gone once the browser lists it";
+        for (const std::string& name : order) {
+            const std::string path = sets + "/" + name;
+            const size_t before = boxes.size();
+            GtkTreePath* row = ExplorerRow(tree, path);
+            ASSERT_NE(nullptr, row) << name;
+            ClickBrowserRow(tree, row);
+            gtk_tree_path_free(row);
+            ASSERT_TRUE(gui_wait::Until(
+                [&] {
+                    return isRefused(name) ? boxes.size() > before
+                                           : gtk_entry_get_text(GTK_ENTRY(entry)) == path && GTK_WIDGET_IS_SENSITIVE(next);
+                },
+                20000))
+                << name;
+            gui_wait::Settle(200, 400);
+            Seen s;
+            s.file = name;
+            s.box = boxes.size() > before ? boxes.back() : "";
+            s.entry = gtk_entry_get_text(GTK_ENTRY(entry));
+            s.highlighted = HighlightedPath(tree);
+            s.named = LabelsOf(window).find(name) != std::string::npos;
+            s.nextOn = GTK_WIDGET_IS_SENSITIVE(next) != FALSE;
+            if (isRefused(name)) {
+                gui_events::Focus(window);
+                gui_events::TapKey(GDK_Return);
+                gui_wait::Settle(300, 500);
+                s.stayedOnReturn = NotebookPage(window) == 0;
+            }
+            seen.push_back(s);
+        }
+        gui_events::Click(next);
+        ASSERT_TRUE(gui_wait::Until([&] { return NotebookPage(window) == 1; }, 10000));
+        gui_wait::Settle(200, 400);
+        summary = TextViewsOf(window);
+        GtkWidget* cancel = ButtonLabelled(window, "_Cancel");
+        ASSERT_NE(nullptr, cancel);
+        gui_events::Click(cancel);
+    });
+    {
+        const SlowedSetReads slow(500);
+        CConsoleOperationDialogs dialogs;
+        COperationLauncher launcher(&dialogs);
+        launcher.StartCheckImage(parent);
+        gui_wait::Settle();
+        EXPECT_GT(SlowedSetReads::Held(), 0u) << "the set's reads went through the slowed calls";
+    }
+
+    EXPECT_TRUE(walked);
+    ASSERT_EQ(order.size(), seen.size());
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.file);
+        const bool refused = isRefused(s.file);
+        EXPECT_EQ(sets + "/" + s.file, s.entry);
+        EXPECT_EQ(sets + "/" + s.file, s.highlighted);
+        EXPECT_TRUE(s.named) << "the page names another file";
+        EXPECT_EQ(!refused, s.nextOn);
+        EXPECT_TRUE(s.stayedOnReturn);
+        EXPECT_EQ(refused, !s.box.empty()) << s.box;
+    }
+    EXPECT_NE(std::string::npos,
+              seen[1].box.find("The newest file of this image set, CUT.RVD, was never finished or was cut short"))
+        << seen[1].box;
+    EXPECT_NE(std::string::npos, seen[5].box.find("DAMAGED.RVD is damaged")) << seen[5].box;
+    EXPECT_NE(std::string::npos, summary.find(sets + "/GOOD.RVD")) << summary;
     EXPECT_EQ(nullptr, ModalDialogAnswerer::FindModalDialog()) << "the wizard stayed on screen";
 }

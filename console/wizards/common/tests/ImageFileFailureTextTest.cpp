@@ -7,11 +7,14 @@
 #include <string>
 
 #include "ImageFileFailureText.h"
+#include "UnfinishedRun.h"
 #include "KSImageFormat.h"
 
 namespace {
 
 const std::string kLibrary = "The data is damaged or not in the expected form.";
+const std::string kNeverFinished =
+    "The newest file of this image set, DEMO.RVD, was never finished or was cut short: its backup is not listed.";
 // What the container says of a file that is no set, what the pages say of a set that
 // lists no version, and a read the system refused.
 constexpr unsigned long kBadImage = 0x0123300C;
@@ -89,12 +92,9 @@ TEST(ImageFileFailureText, TheFileItselfTellsWhatIsWrongWithIt)
          "The file NOTES.RVD is not an image set: it does not begin as an image file does."},
         {"three bytes of a head", "H.RVD", "IMG", ImageFileShape::NotAnImage,
          "The file H.RVD is not an image set: it does not begin as an image file does."},
-        {"a head cut inside", "DEMO.RVD", Head().substr(0, 100), ImageFileShape::CutShort,
-         "The image file DEMO.RVD is cut short: it ends before its last record, so it was not written to its end "
-         "or was truncated since."},
+        {"a head cut inside", "DEMO.RVD", Head().substr(0, 100), ImageFileShape::CutShort, kNeverFinished},
         {"a set cut before its tail", "DEMO.RVD", whole.substr(0, whole.size() - 100), ImageFileShape::CutShort,
-         "The image file DEMO.RVD is cut short: it ends before its last record, so it was not written to its end "
-         "or was truncated since."},
+         kNeverFinished},
         // Finished, then damaged at its ends: never taken for a file cut short.
         {"a tail whose magic was changed and its sum made to add up", "DEMO1.RVD",
          Head() + data + Tail(data.size(), KS_IMG_MAGIC - 1), ImageFileShape::Damaged, damaged},
@@ -138,9 +138,9 @@ TEST(ImageFileFailureText, DamageIsNamedWithTheFileItIsIn)
         {0x00A31064, "The image file SET2.RVD is damaged: a block of it could not be unpacked."},
         {0x0110E60B, "The image file SET2.RVD is damaged: the clusters stored for a volume do not agree with the "
                      "volume's map of used clusters."},
-        {0x0560E06A, "The version checked is whole, but the newer version in the image file SET2.RVD was never "
-                     "finished: its backup stopped before the file was complete. Back up again to replace it; the "
-                     "earlier versions can be restored."},
+        {0x0560E06A, "The version checked is whole. The newest file of this image set, SET2.RVD, was never "
+                     "finished or was cut short: its backup is not listed. Back up again to replace it; the earlier "
+                     "versions can be restored."},
         {kReadRefused, ""},
         {0x00051059, ""},
     };
@@ -148,6 +148,45 @@ TEST(ImageFileFailureText, DamageIsNamedWithTheFileItIsIn)
         SCOPED_TRACE(c.code);
         EXPECT_EQ(c.text, DamagedImageFileText("/mnt/P1/backups/SET2.RVD", c.code));
     }
+}
+
+// A newest file that a backup never finished, or that was cut short, is one state
+// with one text wherever it is said: the check's result naming the files after the
+// version checked, the box of the file chosen itself, and the sentence of the image
+// page and the restore log (UnfinishedRunText).
+TEST(ImageFileFailureText, AFileNeverFinishedOrCutShortIsSaidInOneTextEverywhere)
+{
+    const std::string data(4096, 'd');
+    const std::string whole = Head() + data + Tail(data.size());
+    const std::string cut = FileOf("APP1.RVD", whole.substr(0, whole.size() - 1000));
+    ASSERT_FALSE(cut.empty());
+    const std::string folder = cut.substr(0, cut.rfind('/') + 1);
+    const auto file = [](const std::string& path) {
+        UnfinishedRunFile f;
+        f.path.assign(path.begin(), path.end());
+        return f;
+    };
+    const struct {
+        const char* what;
+        std::string named; // as the checker's result names them
+        std::vector<UnfinishedRunFile> files;
+    } cases[] = {
+        {"one file", cut, {file(cut)}},
+        {"two files", folder + "APP1.RVD; " + folder + "APP2.RVD", {file(cut), file(folder + "APP2.RVD")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sentence = UnfinishedRunText(c.files, "");
+        ASSERT_NE(std::string::npos, sentence.find("never finished or w")) << sentence;
+        EXPECT_EQ("The version checked is whole. " + sentence +
+                      " Back up again to replace it; the earlier versions can be restored.",
+                  DamagedImageFileText(c.named, 0x0560E06A));
+        const std::string page = UnfinishedRunText(c.files, " below");
+        EXPECT_EQ(sentence.substr(0, sentence.size() - 1), page.substr(0, sentence.size() - 1)) << page;
+    }
+    EXPECT_EQ(UnfinishedRunText({file(cut)}, ""), ImageFileFailureText(cut, kBadImage, kLibrary))
+        << "the file chosen itself";
+    unlink(cut.c_str());
 }
 
 } // namespace

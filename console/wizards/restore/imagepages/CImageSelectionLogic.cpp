@@ -71,7 +71,18 @@ void CImageSelectionLogic::Note(const std::string& path, unsigned long code)
         if (!last.empty() && last != path)
             text = DamagedImageFileText(last, code);
     }
+    refusal_ = text;
     messages_.Show("Note", 3, 0, text);
+    wizard_.EnableNextBtn(0);
+}
+
+void CImageSelectionLogic::Refuse(const std::string& path)
+{
+    state_ = State::Refused;
+    path_ = path;
+    version_ = _KS_VERSION{};
+    chosenFileOffered_ = false;
+    unfinishedNote_.clear();
     wizard_.EnableNextBtn(0);
 }
 
@@ -86,8 +97,6 @@ CImageSelectionLogic::Outcome CImageSelectionLogic::Accept(const std::string& pa
         }
         return Outcome::Ignored;
     }
-    if (source == Source::Entry && FileBytes(path) < 0)
-        return Outcome::Ignored;
     TagRestoreInfo* info = wizard_.GetParam();
     // The record's field holds 520 bytes: a longer path would be cut (and name
     // another file) or overrun it. Refused, the previous choice stays.
@@ -97,9 +106,20 @@ CImageSelectionLogic::Outcome CImageSelectionLogic::Accept(const std::string& pa
         return Outcome::Refused;
     }
     passwordAccepted_ = false;
+    refusal_.clear();
     info->SetImagePath(path.c_str());
-    if (!GetVer(path))
+    // A typed path that names no file: said on the page, as the entry shows it.
+    if (source == Source::Entry && FileBytes(path) < 0) {
+        refusal_ = kInvalidPath;
+        Refuse(path);
         return Outcome::Failed;
+    }
+    if (!GetVer(path)) {
+        // The page, the browser's highlight and the record name this file from now
+        // on: a set shown before must not stay on the page, nor be what Next takes.
+        Refuse(path);
+        return Outcome::Failed;
+    }
     path_ = path;
     if (state_ == State::Protected)
         wizard_.EnableNextBtn(0);
@@ -166,8 +186,12 @@ bool CImageSelectionLogic::Confirm(const std::wstring& password)
         return false;
     }
     passwordAccepted_ = true;
-    if (!path_.empty() && GetVer(path_))
+    if (path_.empty())
+        return true;
+    if (GetVer(path_))
         wizard_.EnableNextBtn(1);
+    else
+        Refuse(path_);
     return true;
 }
 

@@ -16,7 +16,9 @@ class IWizardMessages;
 
 class CImageSelectionLogic {
 public:
-    enum class State { Nothing, Open, Protected };
+    // Refused: the file chosen last is no set the engine reads; the page shows it so,
+    // with what is wrong, and nothing of a set chosen before.
+    enum class State { Nothing, Open, Protected, Refused };
     enum class Source { BrowserRow, Entry };
     enum class Outcome { Ignored, Refused, Failed, Shown };
 
@@ -26,6 +28,8 @@ public:
 
     // A row chosen in the browser or a path typed into the file name entry (already
     // turned back into file-system text). Shown: the view rebuilds the right side.
+    // Failed: the file is refused (its box shown, Next off) and becomes the page's
+    // choice all the same, as the browser highlights it: the view shows it refused.
     Outcome Accept(const std::string& path, Source source);
     // The password of a protected image; true when the engine accepted it.
     bool Confirm(const std::wstring& password);
@@ -42,6 +46,8 @@ public:
     // never finished or were cut short, or are being written by another backup now;
     // empty otherwise.
     const std::string& UnfinishedNote() const { return unfinishedNote_; }
+    // What is wrong with a refused file, as its box said it; empty otherwise.
+    const std::string& Refusal() const { return refusal_; }
     // The first version's comment as multibyte text.
     std::string Comment();
     // The file's byte count; -1 when it cannot be read.
@@ -53,9 +59,12 @@ public:
 
     static constexpr const char* kWrongPassword = "The password is incorrect!";
     static constexpr const char* kPathTooLong = "The path of the image file is too long.";
+    static constexpr const char* kInvalidPath = "The path you entered is invalid.";
 
 private:
     bool GetVer(const std::string& path);
+    // path is refused: it becomes the choice, with nothing of the set shown before.
+    void Refuse(const std::string& path);
     // The engine could not read path: what it says, or what the file itself shows.
     void Note(const std::string& path, unsigned long code);
     ITasque* Tasque() const;
@@ -69,4 +78,5 @@ private:
     bool chosenFileOffered_ = true;
     bool passwordAccepted_ = false;
     std::string unfinishedNote_;
+    std::string refusal_;
 };

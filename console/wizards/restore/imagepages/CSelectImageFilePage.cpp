@@ -190,11 +190,33 @@ void CSelectImageFilePage::OnValueChanged(GtkEditable*, gpointer self)
 
 void CSelectImageFilePage::Show(CImageSelectionLogic::Outcome outcome)
 {
-    if (outcome != CImageSelectionLogic::Outcome::Shown)
+    if (outcome == CImageSelectionLogic::Outcome::Shown)
+        SetGui();
+    else if (outcome == CImageSelectionLogic::Outcome::Failed)
+        ShowRefused();
+    else
         return;
-    SetGui();
     SetShortName(m_logic.Path());
     SetFileNameLabel(m_logic.Path());
+}
+
+void CSelectImageFilePage::ShowRefused()
+{
+    // The refused file is the choice the browser highlights: the page names it and
+    // says what is wrong where a set's comment shows, with no layout, date, size or
+    // note of a set chosen before.
+    DropPanel();
+    ShowBox(m_passwordBox, false);
+    ShowBox(m_openBox, true);
+    const std::string& refusal = m_logic.Refusal();
+    m_comment = ToDisplayText("  " + refusal);
+    gtk_widget_set_tooltip_text(m_commentStrip, ToDisplayText(refusal).c_str());
+    gtk_widget_queue_draw(m_commentStrip);
+    // No version is offered: no date line either.
+    gtk_label_set_text(GTK_LABEL(m_dateSize), "");
+    gtk_widget_hide(m_dateSize);
+    gtk_label_set_text(GTK_LABEL(m_unfinished), "");
+    gtk_widget_hide(m_unfinished);
 }
 
 void CSelectImageFilePage::DropPanel()
@@ -280,6 +302,9 @@ void CSelectImageFilePage::ConfirmPassword()
         wide[0] = L'\0';
     if (m_logic.Confirm(wide.data()) && m_logic.GetState() == CImageSelectionLogic::State::Open) {
         SetGui();
+        SetShortName(m_logic.Path());
+    } else if (m_logic.GetState() == CImageSelectionLogic::State::Refused) {
+        ShowRefused();
         SetShortName(m_logic.Path());
     }
     gtk_widget_set_size_request(m_scrolled, -1, 150);

@@ -43,10 +43,13 @@ public:
     CExploreCtrl* GetBrowser() const { return m_browser.get(); }
     const CImageSelectionLogic& Logic() const { return m_logic; }
     const std::string& CommentText() const { return m_comment; }
+    GtkWidget* GetShortNameLabel() const { return m_openName; }
 
 private:
     void Show(CImageSelectionLogic::Outcome outcome);
     void SetGui();
+    // The right side for a refused file, the page's choice all the same.
+    void ShowRefused();
     // The image panel's width in the pane beside the browser.
     int ImagePanelWidth() const;
     void SetShortName(const std::string& path);

@@ -420,7 +420,9 @@ TEST_F(RestoreLauncherWalk, TheImagePageSaysWhatIsWrongWithAChosenFileAndPrintsS
 
     ASSERT_EQ(2u, notes.size());
     EXPECT_NE(std::string::npos, notes[0].find("The file X.RVD is empty: it is not an image set.")) << notes[0];
-    EXPECT_NE(std::string::npos, notes[1].find("The image file DEMO.RVD is cut short")) << notes[1];
+    EXPECT_NE(std::string::npos,
+              notes[1].find("The newest file of this image set, DEMO.RVD, was never finished or was cut short"))
+        << notes[1];
     for (const std::string& note : notes)
         EXPECT_EQ(std::string::npos, note.find("drive letter")) << note;
     struct stat status {};

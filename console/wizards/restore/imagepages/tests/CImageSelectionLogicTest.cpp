@@ -63,11 +63,63 @@ TEST_F(ImageSelectionTest, OtherFilesAreRefusedFromTheBrowserAndIgnoredFromTheEn
               CImageSelectionLogic::Outcome::Ignored);
     EXPECT_EQ(logic.Accept(folder + "/README", CImageSelectionLogic::Source::BrowserRow),
               CImageSelectionLogic::Outcome::Ignored);
-    // A typed path must exist.
-    EXPECT_EQ(logic.Accept(folder + "/missing.rvd", CImageSelectionLogic::Source::Entry),
-              CImageSelectionLogic::Outcome::Ignored);
     EXPECT_TRUE(wizard.nextEnabled);
     EXPECT_EQ(tasque.Calls().size(), 0u);
+}
+
+// A file refused after an open set was shown becomes the page's choice, as the browser
+// highlights it and the entry shows it: the record names it, Next is off, and nothing
+// of the earlier set (its version, its note) is kept to be shown or taken on. A typed
+// path that names no file is refused so too, in words and without a box.
+TEST_F(ImageSelectionTest, ARefusedFileReplacesTheSetShownBeforeAndLeavesNextOff)
+{
+    const struct {
+        const char* what;
+        CImageSelectionLogic::Source source;
+        std::string path;
+        bool engineAsked;
+        size_t boxes;
+    } cases[] = {
+        {"the engine refuses the set", CImageSelectionLogic::Source::BrowserRow, "", true, 1},
+        {"a typed path names no file", CImageSelectionLogic::Source::Entry, "/missing.rvd", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScriptedTasque t;
+        t.versions = tasque.versions;
+        CRecordingWizard w;
+        w.info.pTasque = &t;
+        CRecordingMessages m;
+        CImageSelectionLogic page(w, m, [](unsigned long code) { return "text of " + std::to_string(code); });
+        ASSERT_EQ(page.Accept(image, CImageSelectionLogic::Source::BrowserRow), CImageSelectionLogic::Outcome::Shown);
+        ASSERT_TRUE(w.nextEnabled);
+        const std::string refused = c.path.empty() ? folder + "/refused.rvd" : folder + c.path;
+        if (c.path.empty()) {
+            std::ofstream(refused) << "y";
+            // The listing's third call: the first set was listed by two.
+            t.FailCall(TasqueOp::RestoreGetImageVersions, 0x00031106, 3);
+        }
+        const size_t calls = t.Calls().size();
+        EXPECT_EQ(page.Accept(refused, c.source), CImageSelectionLogic::Outcome::Failed);
+        EXPECT_EQ(page.GetState(), CImageSelectionLogic::State::Refused);
+        EXPECT_EQ(page.Path(), refused);
+        EXPECT_STREQ(w.info.szImagePath, refused.c_str());
+        EXPECT_FALSE(w.nextEnabled);
+        EXPECT_EQ(page.Version().Flags, 0u) << "the earlier set's version";
+        EXPECT_EQ(page.ShownFileBytes(), -1);
+        EXPECT_EQ(page.UnfinishedNote(), "");
+        EXPECT_EQ(m.shown.size(), c.boxes);
+        EXPECT_FALSE(page.Refusal().empty());
+        if (!m.shown.empty()) {
+            EXPECT_EQ(page.Refusal(), m.shown.back().text);
+        }
+        EXPECT_EQ(t.Calls().size() > calls, c.engineAsked);
+        // The set chosen again is shown again, whole.
+        EXPECT_EQ(page.Accept(image, CImageSelectionLogic::Source::BrowserRow), CImageSelectionLogic::Outcome::Shown);
+        EXPECT_EQ(page.GetState(), CImageSelectionLogic::State::Open);
+        EXPECT_EQ(page.Refusal(), "");
+        EXPECT_TRUE(w.nextEnabled);
+    }
 }
 
 TEST_F(ImageSelectionTest, AProtectedImageWaitsForTheRightPasswordAndAsksAgainAfterAnotherChoice)
@@ -127,7 +179,7 @@ TEST_F(ImageSelectionTest, AnEngineErrorOrAnImageWithoutVersionsIsAReadFailure)
         ASSERT_EQ(m.shown.size(), 1u) << c.name;
         EXPECT_EQ(m.shown[0].title, "Note");
         EXPECT_EQ(m.shown[0].text.rfind(c.text, 0), 0u) << c.name << ": " << m.shown[0].text;
-        EXPECT_EQ(page.GetState(), CImageSelectionLogic::State::Nothing) << c.name;
+        EXPECT_EQ(page.GetState(), CImageSelectionLogic::State::Refused) << c.name;
     }
 }
 
