@@ -211,7 +211,7 @@ unsigned long CofranVolumeReader::OpenVolume(_KS_VOLUME* volume)
                             : file_.ReadBytes(file_.FilePosition(volume->RunIndexOffset), rRun_.data(), rawSize);
         // A reader takes the head and every entry as the format has them; the
         // backup's own incremental pass reads what it wrote itself.
-        if (KSSucceeded(rc) && session_.Use() != KS_OPEN_BACKUP && !RunIndexRules::RunIndexFits(rRun_.data(), rawSize, *volume))
+        if (KSSucceeded(rc) && session_.Use() != KS_OPEN_BACKUP && !RunIndexRules::RunIndexFits(rRun_.data(), rawSize, volume->RunIndexOffset, *volume))
             rc = COFRAN_FAIL(KS_KIND_BAD_DATA);
         if (KSSucceeded(rc) && ownCopy && named.RunIndexOffset > volume->RunIndexOffset)
             rc = CheckEarlierCopy(named, listedHere);
@@ -291,7 +291,7 @@ unsigned long CofranVolumeReader::CheckEarlierCopy(const _KS_VOLUME& named, cons
         return rc;
     if (laterVersion != version)
         return 0;
-    if (!RunIndexRules::RunIndexFits(later.data(), named.RunIndexRawSize, named) ||
+    if (!RunIndexRules::RunIndexFits(later.data(), named.RunIndexRawSize, named.RunIndexOffset, named) ||
         !RunIndexRules::IsEarlierCopy(rRun_.data(), listed.RunIndexRawSize, later.data(), named.RunIndexRawSize) ||
         !RunIndexRules::SameVolume(listed, named))
         return COFRAN_FAIL(KS_KIND_BAD_DATA);

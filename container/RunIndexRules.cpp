@@ -4,6 +4,7 @@
 
 #include "KSVolume.h"
 #include "LittleEndian.h"
+#include "VolumeGeometry.h"
 
 namespace RunIndexRules {
 
@@ -19,18 +20,44 @@ bool RunIndexFieldsFit(const _KS_VOLUME& volume, uint64_t fileEnd)
     return volume.RunIndexOffset <= fileEnd && raw <= fileEnd - volume.RunIndexOffset;
 }
 
+bool VolumeGeometryFits(const _KS_VOLUME& v)
+{
+    if (v.SectorsPerCluster == 0 || v.BytesPerSector == 0 || v.BytesPerSector % 512 != 0)
+        return false;
+    if ((v.Flags & KS_VOLFLAG_NO_FS_READER) == 0) {
+        const bool all = v.RootDirSectors && v.SectorsPerFat && v.NumberOfFats && v.ReservedSectors;
+        const bool fat32 = !v.RootDirSectors && v.SectorsPerFat && v.NumberOfFats && v.ReservedSectors;
+        const bool none = !v.RootDirSectors && !v.SectorsPerFat && !v.NumberOfFats && !v.ReservedSectors;
+        const bool ok = (v.FileSystem == KS_FS_FAT12 || v.FileSystem == KS_FS_FAT16) ? all
+                        : v.FileSystem == KS_FS_FAT32                               ? fat32
+                        : v.FileSystem == KS_FS_NTFS                                ? none
+                                                                                    : true;
+        if (!ok)
+            return false;
+    }
+    const uint64_t bitmap = (VolumeGeometry::ClusterCountRoundedUp(v) + 7) / 8;
+    return v.BitmapSize == bitmap || uint64_t(v.BitmapSize) + 1 == bitmap;
+}
+
 bool VolumeListFits(const CofranBuffer<_KS_VOLUME>& list, uint64_t fileEnd)
 {
     for (size_t i = 0; i < list.size(); ++i) {
         const _KS_VOLUME& v = list[i];
         if (v.Magic != KS_VOLUME_MAGIC || v.Size != KS_VOLUME_SIZE || v.VolumeNumber != i ||
-            !RunIndexFieldsFit(v, fileEnd))
+            !VolumeGeometryFits(v) || !RunIndexFieldsFit(v, fileEnd))
             return false;
     }
     return true;
 }
 
-bool RunIndexFits(const unsigned char* run, uint32_t raw, const _KS_VOLUME& volume)
+namespace {
+bool EndsBefore(uint64_t at, uint32_t stored, uint64_t offset)
+{
+    return at <= offset && stored <= offset - at;
+}
+} // namespace
+
+bool RunIndexFits(const unsigned char* run, uint32_t raw, uint64_t offset, const _KS_VOLUME& volume)
 {
     if (raw < KS_RIND_HEAD_SIZE || (raw - KS_RIND_HEAD_SIZE) % KS_RIND_ENTRY_SIZE != 0)
         return false;
@@ -38,7 +65,8 @@ bool RunIndexFits(const unsigned char* run, uint32_t raw, const _KS_VOLUME& volu
     KSRindHeadFromBytes(run, head);
     if (head.Magic != KS_RIND_MAGIC || head.HeadSize != KS_RIND_HEAD_SIZE || head.VolumeNumber != volume.VolumeNumber ||
         head.ChunkKiB != KS_INDEX_CHUNK_KIB || head.Reserved28 != 0 || head.Reserved44 != 0 ||
-        head.PreSectors != volume.PreVolumeSectors || (head.PreSectors != 0) != (head.PreStored != 0))
+        head.PreSectors != volume.PreVolumeSectors || (head.PreSectors != 0) != (head.PreStored != 0) ||
+        (head.PreSectors != 0 && !EndsBefore(head.PreOffset, head.PreStored, offset)))
         return false;
     const uint32_t masked = head.FirstMaskedEntry;
     if (masked != 0 && (masked < KS_RIND_HEAD_SIZE || masked > raw || (masked - KS_RIND_HEAD_SIZE) % KS_RIND_ENTRY_SIZE != 0))
@@ -47,7 +75,8 @@ bool RunIndexFits(const unsigned char* run, uint32_t raw, const _KS_VOLUME& volu
         _KS_RIND_ENTRY entry;
         KSRindEntryFromBytes(run + at, entry);
         if (entry.First == KS_RUN_OPEN_CLUSTER || (entry.Length & KS_RUN_IN_TEMP) != 0 ||
-            (entry.Length & KS_RUN_LENGTH_MASK) == 0 || entry.Stored == 0)
+            (entry.Length & KS_RUN_LENGTH_MASK) == 0 || entry.Stored == 0 ||
+            !EndsBefore(KSRindEntryOffset(entry), entry.Stored, offset))
             return false;
     }
     return true;

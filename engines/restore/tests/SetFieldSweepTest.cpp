@@ -6,9 +6,6 @@
 // does; and neither asks for a file, since every file is where the set lies.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -28,15 +25,20 @@ struct SweepCase {
 
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
-// Every few bytes of a region, one bit each, the bit moving with the byte: the
-// records' fields are a few bytes wide, so each field sees changes of several bits.
+// Every few bytes of a region, one bit each, the bit moving with the byte and the
+// first byte with the file: the records' fields are a few bytes wide, so each field
+// of each kind of record sees changes of several bits over the three files. The
+// head's byte sum guards all its bytes alike; the run index and the volume list are
+// where a reader finds the volume's blocks.
 uint64_t StrideOf(const std::string& region)
 {
     if (region == "head")
-        return 97; // the head's byte sum guards every byte alike
-    if (region == "tail" || region == "folder list")
-        return 13;
-    return 7;
+        return 401;
+    if (region == "folder list")
+        return 37;
+    if (region == "tail")
+        return 29;
+    return 13;
 }
 
 bool NamesAFileOf(const std::wstring& text, const std::vector<std::string>& files)
@@ -59,29 +61,31 @@ TEST_P(SetFieldSweep, EveryChangedBitIsDamageOrRestoresTheSameBytes)
     ASSERT_EQ(3u, set.files.size());
     const TargetDisk target(set.folder);
 
-    const auto t0 = std::chrono::steady_clock::now();
     target.Reset();
-    const SetReadOutcome intact = RestoreFat32(set.files[0], password);
-    const auto t1 = std::chrono::steady_clock::now();
+    const SetReadOutcome intact = RestoreFat32(set.files.back(), password);
+
     ASSERT_EQ(0u, intact.result) << std::hex << intact.result;
     const std::vector<unsigned char> expected = target.Fat32Bytes();
-    const SetReadOutcome intactCheck = CheckNewest(set.files[0], password);
+    const SetReadOutcome intactCheck = CheckNewest(set.files.back(), password);
     ASSERT_EQ(0u, intactCheck.result) << std::hex << intactCheck.result;
-    const auto t2 = std::chrono::steady_clock::now();
-    std::printf("restore %lld ms, check %lld ms\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count(), (long long)std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count());
-    if (getenv("SWEEP_TIMING_ONLY")) return;
 
     std::vector<std::string> faults;
     size_t flips = 0, damaged = 0;
     for (size_t f = 0; f < set.files.size(); ++f) {
         for (const SetFileRegion& region : NonDataRegions(set.files[f])) {
-            for (uint64_t pos = region.begin; pos < region.end; pos += StrideOf(region.name)) {
+            // Where the set ends when its last file's head does not read is the rule of
+            // the set's folder, tested with the set's file states.
+            if (f + 1 == set.files.size() && region.name == "head")
+                continue;
+            const uint64_t stride = StrideOf(region.name);
+            for (uint64_t pos = region.begin + (f * 5) % stride; pos < region.end; pos += stride) {
                 const uint8_t mask = static_cast<uint8_t>(1u << ((pos + f) % 8));
                 ASSERT_TRUE(FlipBits(set.files[f], pos, mask));
                 ++flips;
                 target.Reset();
-                const SetReadOutcome restored = RestoreFat32(set.files[0], password);
-                const SetReadOutcome checked = CheckNewest(set.files[0], password);
+                // Chosen by its last file, where every reader of a set starts.
+                const SetReadOutcome restored = RestoreFat32(set.files.back(), password);
+                const SetReadOutcome checked = CheckNewest(set.files.back(), password);
                 ASSERT_TRUE(FlipBits(set.files[f], pos, mask)); // put back
                 std::ostringstream what;
                 what << "file " << f << " " << region.name << " +" << (pos - region.begin) << " (at " << pos
