@@ -22,7 +22,10 @@ bool RunIndexFieldsFit(const _KS_VOLUME& volume, uint64_t fileEnd)
 
 bool VolumeGeometryFits(const _KS_VOLUME& v)
 {
-    if (v.SectorsPerCluster == 0 || v.BytesPerSector == 0 || v.BytesPerSector % 512 != 0)
+    // A reader holds thousands of sectors at once: sectors are a few KiB at most.
+    constexpr uint32_t kLargestSector = 8192;
+    if (v.SectorsPerCluster == 0 || v.BytesPerSector == 0 || v.BytesPerSector % 512 != 0 ||
+        v.BytesPerSector > kLargestSector)
         return false;
     if ((v.Flags & KS_VOLFLAG_NO_FS_READER) == 0) {
         const bool all = v.RootDirSectors && v.SectorsPerFat && v.NumberOfFats && v.ReservedSectors;

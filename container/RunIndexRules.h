@@ -17,7 +17,7 @@ namespace RunIndexRules {
 bool RunIndexFieldsFit(const _KS_VOLUME& volume, uint64_t fileEnd);
 
 // A volume's geometry as a volume check accepts it: sectors per cluster not 0, bytes
-// per sector a non-zero multiple of 512, the system-area fields the file system calls
+// per sector a non-zero multiple of 512 up to 8 KiB, the system-area fields the file system calls
 // for (unless the record was built without a file-system reader), and a cluster
 // bitmap sized for its clusters (rounded up) or one byte less.
 bool VolumeGeometryFits(const _KS_VOLUME& volume);

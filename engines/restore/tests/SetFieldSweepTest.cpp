@@ -38,6 +38,8 @@ uint64_t StrideOf(const std::string& region)
         return 37;
     if (region == "tail")
         return 29;
+    if (region == "volume list")
+        return 17;
     return 13;
 }
 
