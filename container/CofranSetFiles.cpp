@@ -39,6 +39,24 @@ void FillImg(_KS_IMG& img, const _KS_IMG_HEAD& head, const _KS_IMG_TAIL& tail, c
     ImageNaming::CopyOutCut(path, img.Path, KS_PATH_CHARS);
 }
 
+// A file of the set that is there but does not read: its number, its version and
+// its range from the set's lists (the file after it begins where it ends).
+void FillDamagedImg(_KS_IMG& img, uint32_t fileNumber, const CofranBuffer<_KS_VERSION>& versions,
+                    const CofranBuffer<_KS_IMGNAME_NO>& names, uint64_t laterBase, const wchar_t* path)
+{
+    std::memset(&img, 0, sizeof img);
+    img.VersionIndex = KS_IMG_NUMBER_UNKNOWN;
+    for (const _KS_VERSION& v : versions)
+        if (fileNumber >= v.FirstFile && fileNumber - v.FirstFile < v.FileCount)
+            img.VersionIndex = v.Index;
+    img.FileNumber = fileNumber;
+    for (const _KS_IMGNAME_NO& n : names)
+        if (n.FileNumber == fileNumber)
+            img.Base = n.Base;
+    img.DataLength = laterBase > img.Base ? laterBase - img.Base : 0;
+    ImageNaming::CopyOutCut(path, img.Path, KS_PATH_CHARS);
+}
+
 // given: the file path names, spelt as it is on disk; ofSet: whether it is a file
 // of the set (a folder is not). False without memory.
 bool GivenFile(const wchar_t* path, const uint8_t* setId, CofranText& given, _KS_IMG_HEAD& head, bool& ofSet)
@@ -294,13 +312,18 @@ unsigned long CofranSetFiles::FindSetFile(const CofranText& folder, const Cofran
                                           _KS_IMG_TAIL& tail) const
 {
     // Whether a candidate is the wanted file; damaged is set when it is there but does
-    // not read as a file (its head or tail spoilt), or reads as this set's file but
-    // not the wanted one.
+    // not read as a file (its head or tail spoilt: kept in unreadable), or reads as
+    // this set's file but not the wanted one.
+    CofranText unreadable;
     auto accept = [&](CofranText& candidate, bool& damaged) {
         CofranFile file;
         const unsigned long opened = OpenImageEnds(file, candidate.c_str(), &head, &tail);
         if (KSFailed(opened)) {
-            damaged = damaged || KSResultKind(opened) != KS_KIND_OPEN_FAILED;
+            if (KSResultKind(opened) != KS_KIND_OPEN_FAILED) {
+                damaged = true;
+                if (unreadable.empty() && !unreadable.assign(candidate))
+                    return false;
+            }
             return false;
         }
         if (std::memcmp(head.SetId, setId, 16) != 0)
@@ -336,6 +359,10 @@ unsigned long CofranSetFiles::FindSetFile(const CofranText& folder, const Cofran
                 if (accept(candidate, damaged))
                     return 0;
             }
+        if (damaged && !unreadable.empty()) {
+            found = static_cast<CofranText&&>(unreadable);
+            return COFRAN_FAIL(KS_KIND_BAD_DATA);
+        }
         if (damaged)
             return COFRAN_FAIL(KS_KIND_CHAIN_BROKEN);
     }
@@ -388,22 +415,37 @@ unsigned long CofranSetFiles::ListSetFrom(const CofranText& start, const CofranT
     CofranText startBase;
     if (!ImageNaming::OwnBase(start, head.NameNumber, startBase))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    // A file of the set that is there under its name but does not read (its head or
+    // tail damaged) is listed all the same, as the file of its number: a reader that
+    // needs it opens it and says it is damaged, naming it, and nobody asks the user
+    // for a file that lies where the set does. What its head would say comes from
+    // the set's lists.
+    bool damaged = false;
+    uint32_t number = head.FileNumber;
+    uint64_t laterBase = 0; // the base of the file listed before the damaged one
     for (;;) {
-        FillImg(list[filled++], head, tail, path.c_str());
-        const bool chainStart = head.FileNumber <= chainFirstFile && (head.Flags & KS_FLAG_CHAIN) == 0;
-        if (chainStart || filled >= needed || head.FileNumber == 0)
+        if (damaged)
+            FillDamagedImg(list[filled++], number, versions, names, laterBase, path.c_str());
+        else
+            FillImg(list[filled++], head, tail, path.c_str());
+        const bool chainStart = number <= chainFirstFile && (damaged || (head.Flags & KS_FLAG_CHAIN) == 0);
+        if (chainStart || filled >= needed || number == 0)
             break;
-        const uint32_t wanted = head.FileNumber - 1;
+        const uint32_t wanted = number - 1;
         uint32_t nameNumber = 0;
-        for (const _KS_IMGNAME_NO& n : names)
+        uint64_t base = damaged ? 0 : tail.Base;
+        for (const _KS_IMGNAME_NO& n : names) {
             if (n.FileNumber == wanted)
                 nameNumber = n.NameNumber;
+            if (damaged && n.FileNumber == number)
+                base = n.Base;
+        }
         // Named first as the set is read (a set copied or renamed as a whole), then as
         // the file listed from is, then by the listed set's own base name (the object
         // may hold another set open).
         CofranText headBase, previous, next;
-        if (!Utf16Text::FromUtf16(head.BaseName, KS_BASE_NAME_UNITS, headBase) ||
-            !Utf16Text::FromUtf16(head.PrevPath, KS_HEAD_PATH_UNITS, previous))
+        if (!damaged && (!Utf16Text::FromUtf16(head.BaseName, KS_BASE_NAME_UNITS, headBase) ||
+                         !Utf16Text::FromUtf16(head.PrevPath, KS_HEAD_PATH_UNITS, previous)))
             return COFRAN_FAIL(KS_KIND_NO_MEMORY);
         const CofranText* bases[] = {&setBase, &startBase, headBase.empty() ? &session_.baseName : &headBase};
         CofranText names[3];
@@ -417,8 +459,11 @@ unsigned long CofranSetFiles::ListSetFrom(const CofranText& start, const CofranT
         const unsigned long found = FindSetFile(folder, names, 3, previous, setId, wanted, next, head, tail);
         if (KSResultKind(found) == KS_KIND_NO_MEMORY)
             return found;
-        if (KSFailed(found))
+        damaged = KSResultKind(found) == KS_KIND_BAD_DATA;
+        if (KSFailed(found) && !damaged)
             break;
+        laterBase = base;
+        number = wanted;
         path = static_cast<CofranText&&>(next);
     }
     *count = filled;

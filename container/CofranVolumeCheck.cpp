@@ -4,6 +4,7 @@
 
 #include "CofranVolumeReader.h"
 #include "CofranResult.h"
+#include "RunIndexRules.h"
 #include "VolumeGeometry.h"
 #include "crc64.h"
 
@@ -19,21 +20,7 @@ unsigned long CofranVolumeReader::CheckVolume()
         v.Magic != KS_VOLUME_MAGIC)
         return COFRAN_FAIL(KS_KIND_BAD_DATA);
 
-    if ((v.Flags & KS_VOLFLAG_NO_FS_READER) == 0) {
-        const bool all = v.RootDirSectors && v.SectorsPerFat && v.NumberOfFats && v.ReservedSectors;
-        const bool fat32 = !v.RootDirSectors && v.SectorsPerFat && v.NumberOfFats && v.ReservedSectors;
-        const bool none = !v.RootDirSectors && !v.SectorsPerFat && !v.NumberOfFats && !v.ReservedSectors;
-        const bool ok = (v.FileSystem == KS_FS_FAT12 || v.FileSystem == KS_FS_FAT16) ? all
-                        : v.FileSystem == KS_FS_FAT32                               ? fat32
-                        : v.FileSystem == KS_FS_NTFS                                ? none
-                                                                                    : true;
-        if (!ok)
-            return COFRAN_FAIL(KS_KIND_BAD_DATA);
-    }
-    if (v.SectorsPerCluster == 0 || v.BytesPerSector % 512 != 0)
-        return COFRAN_FAIL(KS_KIND_BAD_DATA);
-    const uint64_t bitmap = (VolumeGeometry::ClusterCountRoundedUp(v) + 7) / 8;
-    if (v.BitmapSize != bitmap && uint64_t(v.BitmapSize) + 1 != bitmap)
+    if (!RunIndexRules::VolumeGeometryFits(v))
         return COFRAN_FAIL(KS_KIND_BAD_DATA);
 
     if (rRun_.empty() || rRunHead_.PreSectors != v.PreVolumeSectors)

@@ -5,6 +5,7 @@
 #include "CofranVolumeReader.h"
 #include "CofranResult.h"
 #include "ImageNaming.h"
+#include "RunIndexRules.h"
 #include "VolumeGeometry.h"
 #include "crc64.h"
 
@@ -116,16 +117,20 @@ uint64_t CofranVolumeReader::LargestStoredRun(uint32_t bytesPerSector) const
 }
 
 // Reads a run index from the file of the set that holds it, then goes back to the
-// file the caller opened, whose blocks it walks.
-unsigned long CofranVolumeReader::ReadRunIndexElsewhere(uint64_t offset, uint32_t size)
+// file the caller opened, whose blocks it walks. versionIndex: the version of the file
+// that holds it.
+unsigned long CofranVolumeReader::ReadRunIndexElsewhere(uint64_t offset, uint32_t size, unsigned char* out,
+                                                        uint32_t* versionIndex)
 {
     CofranText back;
     if (!back.assign(file_.Path()))
         return COFRAN_FAIL(KS_KIND_NO_MEMORY);
     unsigned long rc = setFiles_.OpenFileHolding(offset);
     if (!KSFailed(rc))
-        rc = file_.Holds(offset, size) ? file_.ReadBytes(file_.FilePosition(offset), rRun_.data(), size)
+        rc = file_.Holds(offset, size) ? file_.ReadBytes(file_.FilePosition(offset), out, size)
                                        : COFRAN_FAIL(KS_KIND_BAD_DATA);
+    if (versionIndex != nullptr)
+        *versionIndex = file_.Head().VersionIndex;
     if (file_.Path() != back) {
         const unsigned long reopened = file_.Open(back.c_str());
         if (KSFailed(reopened) && !KSFailed(rc))
@@ -148,7 +153,14 @@ unsigned long CofranVolumeReader::OpenVolume(_KS_VOLUME* volume)
         return COFRAN_FAIL(KS_KIND_BAD_DATA);
 
     unsigned long rc;
+    // Sizes the format cannot give are damage before anything is read by them.
+    if (!RunIndexRules::RunIndexFieldsFit(*volume, ~0ull))
+        return COFRAN_FAIL(KS_KIND_BAD_DATA);
     const bool empty = volume->RunIndexRawSize == 0;
+    // The caller's record, as it came from the file that lists it.
+    const _KS_VOLUME named = *volume;
+    _KS_VOLUME listedHere = *volume;
+    bool ownCopy = false;
     // A volume that ran on into later files has its run index in the last of them;
     // the earlier files list it as it stood when they were closed.
     const bool indexAnywhere = (session_.openMode & KS_OPEN_INDEX_ANY_FILE) != 0 &&
@@ -172,6 +184,8 @@ unsigned long CofranVolumeReader::OpenVolume(_KS_VOLUME* volume)
                 volume->RunIndexOffset = v.RunIndexOffset;
                 volume->RunIndexRawSize = v.RunIndexRawSize;
                 volume->RunIndexStoredSize = v.RunIndexStoredSize;
+                listedHere = v;
+                ownCopy = v.RunIndexRawSize != 0 && file_.Holds(v.RunIndexOffset, v.RunIndexRawSize);
             }
         }
         if (!file_.Holds(volume->RunIndexOffset, volume->RunIndexRawSize)) {
@@ -193,8 +207,14 @@ unsigned long CofranVolumeReader::OpenVolume(_KS_VOLUME* volume)
         // Run indexes are stored raw.
         if (rawSize < KS_RIND_HEAD_SIZE)
             return COFRAN_FAIL(KS_KIND_BAD_DATA);
-        rc = indexElsewhere ? ReadRunIndexElsewhere(volume->RunIndexOffset, rawSize)
+        rc = indexElsewhere ? ReadRunIndexElsewhere(volume->RunIndexOffset, rawSize, rRun_.data(), nullptr)
                             : file_.ReadBytes(file_.FilePosition(volume->RunIndexOffset), rRun_.data(), rawSize);
+        // A reader takes the head and every entry as the format has them; the
+        // backup's own incremental pass reads what it wrote itself.
+        if (KSSucceeded(rc) && session_.Use() != KS_OPEN_BACKUP && !RunIndexRules::RunIndexFits(rRun_.data(), rawSize, volume->RunIndexOffset, *volume))
+            rc = COFRAN_FAIL(KS_KIND_BAD_DATA);
+        if (KSSucceeded(rc) && ownCopy && named.RunIndexOffset > volume->RunIndexOffset)
+            rc = CheckEarlierCopy(named, listedHere);
         if (KSFailed(rc)) {
             rRun_.clear();
             return rc;
@@ -250,6 +270,31 @@ unsigned long CofranVolumeReader::OpenVolume(_KS_VOLUME* volume)
     }
     curVol_ = *volume;
     curVolume_ = volume->VolumeNumber;
+    return 0;
+}
+
+// The file open keeps its own copy of a volume's run index that the caller's record
+// (listed by a later file) names: within one backup run the copy is an earlier state
+// of the later one, and both files describe the same volume. Between runs (a version
+// built on an older one) the numbers of volumes start anew and nothing is compared.
+unsigned long CofranVolumeReader::CheckEarlierCopy(const _KS_VOLUME& named, const _KS_VOLUME& listed)
+{
+    if (session_.Use() == KS_OPEN_BACKUP || session_.DiscSet() || named.RunIndexRawSize == 0)
+        return 0;
+    CofranBuffer<unsigned char> later;
+    if (!later.resize(named.RunIndexRawSize))
+        return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+    const uint32_t version = file_.Head().VersionIndex;
+    uint32_t laterVersion = version;
+    const unsigned long rc = ReadRunIndexElsewhere(named.RunIndexOffset, named.RunIndexRawSize, later.data(), &laterVersion);
+    if (KSFailed(rc))
+        return rc;
+    if (laterVersion != version)
+        return 0;
+    if (!RunIndexRules::RunIndexFits(later.data(), named.RunIndexRawSize, named.RunIndexOffset, named) ||
+        !RunIndexRules::IsEarlierCopy(rRun_.data(), listed.RunIndexRawSize, later.data(), named.RunIndexRawSize) ||
+        !RunIndexRules::SameVolume(listed, named))
+        return COFRAN_FAIL(KS_KIND_BAD_DATA);
     return 0;
 }
 

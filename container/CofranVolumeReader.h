@@ -46,7 +46,10 @@ private:
         uint64_t tempOffset;
     };
 
-    unsigned long ReadRunIndexElsewhere(uint64_t offset, uint32_t size);
+    unsigned long ReadRunIndexElsewhere(uint64_t offset, uint32_t size, unsigned char* out, uint32_t* versionIndex);
+    // Kind 0x00C when the open file's copy of a volume's run index (listed: its
+    // record in this file) is no earlier state of the one the caller's record names.
+    unsigned long CheckEarlierCopy(const _KS_VOLUME& named, const _KS_VOLUME& listed);
     unsigned long ReadStored(uint64_t offset, uint32_t stored, KSBlobGroup group, unsigned char* out, uint32_t raw);
     bool RunEntry(uint32_t position, _KS_RIND_ENTRY& entry) const;
     unsigned long LoadChunk(uint32_t position, const _KS_RIND_ENTRY& entry, const unsigned char** chunk);

@@ -2,6 +2,7 @@
 
 #include "BlobReader.h"
 #include "CofranResult.h"
+#include "RunIndexRules.h"
 
 namespace {
 
@@ -68,7 +69,15 @@ unsigned long DirectoryLists::Volumes(CofranFile& file, BlobCodec& codec, const 
                                       const _KS_IMG_TAIL& tail, CofranBuffer<_KS_VOLUME>& out)
 {
     CofranBuffer<unsigned char> raw;
-    const unsigned long rc = ReadBlobAt(file, codec, settings, KS_GROUP_DIR, KSTailVolumeListPos(tail), tail.VolumeListRaw,
-                                        tail.VolumeListStored, raw);
-    return KSFailed(rc) ? rc : DecodeList<_KS_VOLUME, DecodeVolume>(raw, KS_VOLUME_SIZE, out);
+    unsigned long rc = ReadBlobAt(file, codec, settings, KS_GROUP_DIR, KSTailVolumeListPos(tail), tail.VolumeListRaw,
+                                  tail.VolumeListStored, raw);
+    if (KSFailed(rc) || KSFailed(rc = DecodeList<_KS_VOLUME, DecodeVolume>(raw, KS_VOLUME_SIZE, out)))
+        return rc;
+    // The list tells where each volume's run index lies: a record that does not fit
+    // would send a reader to the wrong bytes, or past a volume's blocks.
+    if (!RunIndexRules::VolumeListFits(out, tail.Base + tail.DataLength)) {
+        out.clear();
+        return COFRAN_FAIL(KS_KIND_BAD_DATA);
+    }
+    return 0;
 }

@@ -67,7 +67,11 @@ enum : unsigned long {
 
 // GetBackupImg search mode.
 enum : unsigned long {
-    KS_SEARCH_SET = 0,          // the files needed to read the set's last version
+    // The files needed to read the set's last version, from its last file down. A
+    // file that is there under its name but does not read (its head or tail damaged)
+    // is listed with its number, its version and its range from the set's lists, so
+    // that a reader opens it and calls it damaged instead of asking for it.
+    KS_SEARCH_SET = 0,
     KS_SEARCH_FOLDER = 1,       // every file of the folder that carries the GUID
     // The files after the set's end, named as the set is read, of a backup run that
     // never closed (killed, crashed or cut short): its finished files, files whose

@@ -138,6 +138,13 @@ TEST(ReaderRoundTrip, CheckVolumeRefusesWhatDoesNotAgree)
         k.tweak(v);
         CofranPtr c;
         ASSERT_EQ(0u, c->OpenCofran(s.path.c_str(), KS_OPEN_SEQUENTIAL, nullptr, 0));
+        // A record whose pre-volume count the run index does not keep is refused
+        // when the volume is opened, by every reader alike.
+        const bool refusedAtOpen = v.PreVolumeSectors == 62;
+        if (refusedAtOpen) {
+            EXPECT_EQ(k.kind, Kind(c->OpenVolume(&v))) << k.what;
+            continue;
+        }
         ASSERT_EQ(0u, c->OpenVolume(&v)) << k.what;
         EXPECT_EQ(k.kind, Kind(c->CheckVolume())) << k.what;
     }

@@ -222,7 +222,8 @@ TEST(SetDiscovery, TheRecordedFolderIsLookedInOnlyForAFileThatIsNotBesideTheOpen
         {"whole", true, 3},
         {"first file gone", true, 3},  // found where the set says it was written
         {"first file another set's", true, 3}, // not this set's file: as if gone
-        {"middle file spoilt", false, 1},
+        // Listed as the copy's own damaged file, which a reader then calls damaged.
+        {"middle file spoilt", false, 3},
     };
     const std::string stranger = dir.Path() + "stranger.rvd";
     {
@@ -253,13 +254,16 @@ TEST(SetDiscovery, TheRecordedFolderIsLookedInOnlyForAFileThatIsNotBesideTheOpen
             EXPECT_EQ(copies[1], listed[1]) << "the copy's own middle file";
         }
         if (c.listed > 2) {
-            EXPECT_EQ(std::strcmp(c.change, "whole") == 0 ? copies[0] : set[0], listed[2]);
+            const bool firstBeside = std::strcmp(c.change, "whole") == 0 || std::strcmp(c.change, "middle file spoilt") == 0;
+            EXPECT_EQ(firstBeside ? copies[0] : set[0], listed[2]);
         }
         std::vector<unsigned char> read;
         const unsigned long rc = DiscoveryReadAll(Widen(copies[2]), read);
         EXPECT_EQ(c.readable, rc == 0) << std::hex << rc;
         if (c.readable) {
             EXPECT_EQ(data, read);
+        } else {
+            EXPECT_EQ(0x00Cu, Kind(rc)) << "the copy's middle file is damaged, not missing";
         }
     }
 }

@@ -79,6 +79,10 @@ _KS_VOLUME SmallFatVolume(uint64_t totalSectors, uint8_t fileSystem)
     v.UsedSectors = 52 + 40 * 8;
     v.BitmapSize = static_cast<uint32_t>(((totalSectors - 52) / 8 + 7) / 8);
     v.Label[0] = u'Z';
+    // Another file system's kind over this FAT layout: the record is a synthetic one,
+    // as a volume copied without a file-system reader has, or no set would list it.
+    if (fileSystem != KS_FS_FAT12 && fileSystem != KS_FS_FAT16)
+        v.Flags |= KS_VOLFLAG_NO_FS_READER;
     return v;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "KSResult.h"
 #include "RestoreProgressMath.h"
 
 CRestoreProgress::CRestoreProgress() { std::memset(&record_, 0, sizeof record_); }
@@ -17,6 +18,7 @@ void CRestoreProgress::Begin(uint32_t count, DWORD startTick, bool clone, bool d
     clone_ = clone;
     discVersion_ = discVersion;
     sectorsDone_ = 0;
+    imageFile_.clear();
     liveRefresh = 0;
     readMs = writeMs = bytesRead = bytesWritten = 0;
 }
@@ -71,6 +73,30 @@ void CRestoreProgress::SetText(const std::wstring& text)
     std::memset(record_.Text, 0, sizeof record_.Text);
     const size_t n = std::min<size_t>(text.size(), KS_PROGRESS_TEXT_CHARS - 1);
     std::wmemcpy(record_.Text, text.data(), n);
+}
+
+void CRestoreProgress::SetImageFile(const std::wstring& path)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        imageFile_ = path;
+    }
+    SetText(path);
+}
+
+void CRestoreProgress::NameImageFileOf(uint32_t result)
+{
+    // The container's kinds for data or records that fail its checks, for a blob
+    // that does not unpack or unpacks past its size, and for a head of another format.
+    const unsigned long kind = KSResultKind(result);
+    const bool damaged = kind == 0x00C || kind == 0x064 || kind == 0x00E || kind == 0x003;
+    std::wstring file;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        file = imageFile_;
+    }
+    if (damaged && !file.empty())
+        SetText(file);
 }
 
 void CRestoreProgress::RefreshSectorLevel()

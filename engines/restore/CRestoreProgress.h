@@ -28,6 +28,12 @@ public:
     void SetCurrentPercent(uint32_t percent);
     void SetOverallPercent(uint32_t percent);
     void SetText(const std::wstring& text);
+    // The image file the run reads now: the step text, and the file a damaged set
+    // is named by when the run ends.
+    void SetImageFile(const std::wstring& path);
+    // At the run's end: a result that says an image file is damaged leaves the
+    // last image file read as the record's text, whatever a refresh wrote since.
+    void NameImageFileOf(uint32_t result);
     // The sector-level refresh: elapsed time, "Restoring data", capped percents.
     void RefreshSectorLevel();
     // A sector-level restore wrote sectors: bytes done and the current percent follow.
@@ -54,5 +60,6 @@ private:
     bool clone_ = false;
     bool discVersion_ = false;
     uint64_t sectorsDone_ = 0;
+    std::wstring imageFile_;
     _KS_PROGRESS_INFO record_;
 };

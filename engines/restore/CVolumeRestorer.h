@@ -49,7 +49,9 @@ private:
     unsigned long RunClone(const _KS_RESTORE_TARGET& source, const _KS_RESTORE_TARGET& target, uint32_t option);
     unsigned long LocateVolumeFile(_KS_VOLUME& source, uint32_t& fileNumber);
     unsigned long ListSetFiles(std::vector<_KS_IMG>& files);
-    bool FileHoldsVolume(const wchar_t* path, _KS_VOLUME& source);
+    // 0 when the file holds the volume, kind 0x108 when it does not, else why it
+    // cannot say (the file or its records of the volume damaged).
+    unsigned long FileHoldsVolume(const wchar_t* path, _KS_VOLUME& source);
     unsigned long EnsureFile(uint32_t fileNumber, std::wstring& path);
     unsigned long EnsureVolumeStart(const std::wstring& lastPath, _KS_VOLUME& source, uint32_t lastFile);
     unsigned long ReadVolumeStart(const std::wstring& path, _KS_VOLUME& source);

@@ -20,6 +20,9 @@ unsigned long CVolumeRestorer::ReadSetBitmap(const _KS_VOLUME& source, uint32_t 
         unsigned long result = EnsureFile(n, path);
         if (result != 0)
             return result;
+        // Every file of the volume is read here before a byte is written: a file
+        // that fails is named.
+        engine_.Progress().SetImageFile(path);
         result = image_->OpenCofran(path.c_str(), KS_OPEN_INDEX_ANY_FILE, engine_.Password(), engine_.PasswordBytes());
         if (result == 0) {
             // The container adds this file's clusters to what the bitmap holds.

@@ -60,9 +60,15 @@ unsigned long CVolumeRestorer::LocateVolumeFile(_KS_VOLUME& source, uint32_t& fi
     // The list runs from the newest file down: the first that holds the volume is the
     // last file of the volume in the chosen version.
     for (const _KS_IMG& file : files) {
-        if (FileHoldsVolume(file.Path, source)) {
+        if ((result = FileHoldsVolume(file.Path, source)) == 0) {
             fileNumber = file.FileNumber;
             return EnsureVolumeStart(file.Path, source, fileNumber);
+        }
+        // A file that cannot say whether it holds the volume is damaged: an older
+        // file would be taken for the volume's last one, and its newer blocks lost.
+        if (KSResultKind(result) != kOutsideFile) {
+            engine_.Progress().SetImageFile(file.Path);
+            return result;
         }
     }
     // None of the files where the set lies: each file of the chosen version that is
@@ -79,9 +85,13 @@ unsigned long CVolumeRestorer::LocateVolumeFile(_KS_VOLUME& source, uint32_t& fi
             std::wstring path;
             if ((result = EnsureFile(n, path)) != 0)
                 return result;
-            if (FileHoldsVolume(path.c_str(), source)) {
+            if ((result = FileHoldsVolume(path.c_str(), source)) == 0) {
                 fileNumber = n;
                 return 0;
+            }
+            if (KSResultKind(result) != kOutsideFile) {
+                engine_.Progress().SetImageFile(path);
+                return result;
             }
         }
     }
@@ -128,15 +138,15 @@ unsigned long CVolumeRestorer::ReadVolumeStart(const std::wstring& path, _KS_VOL
     return result;
 }
 
-bool CVolumeRestorer::FileHoldsVolume(const wchar_t* path, _KS_VOLUME& source)
+unsigned long CVolumeRestorer::FileHoldsVolume(const wchar_t* path, _KS_VOLUME& source)
 {
-    if (image_->OpenCofran(path, 0, engine_.Password(), engine_.PasswordBytes()) != 0)
-        return false;
-    const bool holds = image_->OpenVolume(&source) == 0;
-    if (holds)
+    unsigned long result = image_->OpenCofran(path, 0, engine_.Password(), engine_.PasswordBytes());
+    if (result != 0)
+        return result;
+    if ((result = image_->OpenVolume(&source)) == 0)
         image_->CloseVolume();
     image_->CloseCofran();
-    return holds;
+    return result;
 }
 
 // The path of the file with this number, asking the caller for it while it is missing.
@@ -197,7 +207,7 @@ unsigned long CVolumeRestorer::WalkVersions(_KS_VOLUME& source, CTargetWriter& w
             unsigned long result = EnsureFile(n, path);
             if (result != 0)
                 return result;
-            engine_.Progress().SetText(path);
+            engine_.Progress().SetImageFile(path);
             result = RestoreFile(path, source, writer);
             if (KSResultKind(result) == kVolumeNotInFile)
                 continue;

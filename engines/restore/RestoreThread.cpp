@@ -92,8 +92,10 @@ unsigned RestoreThread(CRestore& engine)
             progress.AddCurrentPercent(3);
         if (progress.liveRefresh.load() != 0)
             progress.RefreshSectorLevel();
-        if (result != 0)
+        if (result != 0) {
+            progress.NameImageFileOf(result);
             break;
+        }
         if (index + 1 < queue.size())
             Sleep(300);
     }

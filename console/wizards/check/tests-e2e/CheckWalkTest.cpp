@@ -232,9 +232,12 @@ TEST(CheckWalk, ASplitSetWithAMiddleFileCutShortFailsWithTheCodesText)
     // good copy of the file elsewhere would be found through it.
     ASSERT_NO_FATAL_FAILURE(CutToHalf(original + "/" + files[1]));
     Walk walk;
-    // The set's file list ends at the file that no longer reads: the version's chain
-    // of files is broken.
-    EXPECT_EQ(0x054u, KSResultKind(walk.FailsWithTheContainersText(original + "/" + files.back())));
+    // The file that no longer reads is there: the set's file list names it, and the
+    // check that opens it calls it damaged, by its name, instead of asking for it.
+    EXPECT_EQ(0x00Cu, KSResultKind(walk.FailsWithTheContainersText(original + "/" + files.back())));
+    ASSERT_EQ(1u, walk.view.results.size());
+    EXPECT_NE(std::string::npos, walk.view.results[0].text.find("The image file " + files[1] + " is damaged"))
+        << walk.view.results[0].text;
 }
 
 // One byte changed in the middle of the second of the split set's files, the set
