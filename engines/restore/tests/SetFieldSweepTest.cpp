@@ -75,10 +75,6 @@ TEST_P(SetFieldSweep, EveryChangedBitIsDamageOrRestoresTheSameBytes)
     size_t flips = 0, damaged = 0;
     for (size_t f = 0; f < set.files.size(); ++f) {
         for (const SetFileRegion& region : NonDataRegions(set.files[f])) {
-            // Where the set ends when its last file's head does not read is the rule of
-            // the set's folder, tested with the set's file states.
-            if (f + 1 == set.files.size() && region.name == "head")
-                continue;
             const uint64_t stride = StrideOf(region.name);
             for (uint64_t pos = region.begin + (f * 5) % stride; pos < region.end; pos += stride) {
                 const uint8_t mask = static_cast<uint8_t>(1u << ((pos + f) % 8));
