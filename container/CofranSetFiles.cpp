@@ -1,5 +1,6 @@
 // The files of a set: finding its last file, listing the files a version needs,
 // and the lookups from stream offsets and file numbers to names and disc labels.
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -239,8 +240,10 @@ unsigned long CofranSetFiles::ListFolderFiles(const SetFolder& set, bool (SetFol
         CofranText ownBase;
         if (!ImageNaming::OwnBase(set.Files()[i].path, set.Files()[i].nameNumber, ownBase))
             return COFRAN_FAIL(KS_KIND_NO_MEMORY);
+        // Compared one character at a time: the vector forms of wmemcmp read whole
+        // words past a short name's end, which memory checkers rightly cannot vouch for.
         exact[i] = ownBase.size() == setBase.size() &&
-                   std::wmemcmp(ownBase.c_str(), setBase.c_str(), setBase.size()) == 0;
+                   std::equal(ownBase.c_str(), ownBase.c_str() + ownBase.size(), setBase.c_str());
     }
     uint32_t after = 0;
     for (bool any = true; any;) {
